@@ -1,0 +1,67 @@
+// Finding the contract code that the quote terminal shows, by walking its window tree. The walk is
+// written against an abstract tree so that it runs off the window system: the Win32 layer answers the
+// five questions with GetWindow / GetWindowTextW / GetClassNameW / WM_GETTEXT, the tests with a fake.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace clk {
+
+// An opaque window handle; 0 is "no window".
+using WindowHandle = std::uint64_t;
+inline constexpr WindowHandle kNoWindow = 0;
+
+// The window system as the contract search sees it. Every call may be made from a worker thread.
+// A window that has vanished answers like one with no children, no siblings and empty texts.
+class WindowTree {
+ public:
+  virtual ~WindowTree() = default;
+  // The first top-level window of the whole Z order (from the top), the clock's own included.
+  virtual WindowHandle FirstTopLevel() = 0;
+  // The next window below `h` among its siblings (top-level or child), kNoWindow after the last.
+  virtual WindowHandle NextSibling(WindowHandle h) = 0;
+  // The topmost child of `h`, kNoWindow when it has none.
+  virtual WindowHandle FirstChild(WindowHandle h) = 0;
+  // A top-level window's title, at most 254 units (the rest is cut off).
+  virtual std::u16string Title(WindowHandle h) = 0;
+  // The window's class name, at most 255 units.
+  virtual std::u16string ClassName(WindowHandle h) = 0;
+  // The window's text. Costly for another process's window (a round trip to its thread), so the
+  // search asks only where the text can decide the result. Empty when the window has vanished.
+  virtual std::u16string Text(WindowHandle h) = 0;
+};
+
+// The state of one search: the answer so far and the pre-order position of the window being looked
+// at among the descendants of the terminal window being walked. Each search has its own.
+struct ContractSearch {
+  std::u16string result;
+  std::int32_t childIndex = 0;
+};
+
+// Title mark of a terminal window, the pre-order position whose text counts whatever its class, and
+// the class whose text counts at any position.
+inline constexpr std::u16string_view kTerminalTitleMark = u"\u6587\u534E";  // 文华
+inline constexpr std::int32_t kCodePosition = 124;
+inline constexpr std::u16string_view kCodeClassName = u"Edit";
+// Bounds against a tree that changes under the walk (a window moved in the Z order can send the
+// sibling chain round in a circle): no desktop has this many windows.
+inline constexpr std::int32_t kMaxTopLevelWindows = 65536;
+inline constexpr std::int32_t kMaxDescendants = 65536;
+
+// The code the terminal shows, the empty text when none is found.
+std::u16string FindQuoteContract(WindowTree& tree);
+
+// Walks the descendants of `parent` in pre-order, writing code candidates into `search.result`.
+// `search.childIndex` counts the windows visited; the caller sets it to 0 before a terminal window.
+void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search);
+
+// The window's text as the search uses it: up to the first NUL, leading and trailing characters
+// below U+0021 removed.
+std::u16string TrimControlText(std::u16string_view text);
+
+// True when the text holds one or two ASCII letters followed by two to four ASCII digits; false for
+// any text that is not valid UTF-16.
+bool IsContractCode(std::u16string_view text);
+
+}  // namespace clk
