@@ -82,9 +82,9 @@ class DialogPort {
   // A modal box with the text, one OK button, no icon, captioned with the application title.
   virtual void ShowMessage(std::u16string_view text) = 0;
   // The colour chooser preset to `initial`; nullopt when cancelled. Custom colours live for the run.
-  virtual std::optional<Color> ChooseColor(Color initial) = 0;
+  virtual std::optional<Color> PickColor(Color initial) = 0;
   // The font chooser with effects, preset to `initial`; nullopt when cancelled.
-  virtual std::optional<Font> ChooseFont(const Font& initial) = 0;
+  virtual std::optional<Font> PickFont(const Font& initial) = 0;
 };
 
 // File access. Errors are reported as clk::Error with the platform's texts.
