@@ -1,0 +1,394 @@
+// probe: reads what only Win32 can see, for the end-to-end tests, and prints it as key=value lines
+// (UTF-8, one line per value; list commands print one line per window with space-separated key=value
+// fields and the title last). Exit status 0 on success, 1 when the thing asked for is not there,
+// 2 on bad usage.
+//
+//   probe find CLASS [TITLE]         first top-level window, from the top of the Z order, of class CLASS
+//                                    ("*": any) whose title contains TITLE: found hwnd class title pid
+//                                    rect(l t r b) client(w h) style exstyle owner topmost visible layered
+//                                    and, for a layered window, lwa_flags colorkey alpha
+//   probe wait CLASS TIMEOUT_MS [TITLE]  like find, once such a window is visible; found=0 and 1 at timeout
+//   probe gone CLASS TIMEOUT_MS      waits until no top-level window of CLASS exists; gone=1, or gone=0 and 1
+//   probe tree CLASS [TITLE]         the window's descendants in depth-first pre-order (GW_CHILD/GW_HWNDNEXT),
+//                                    one line each: index depth hwnd class visible text (WM_GETTEXT)
+//   probe pixel X Y                  colour of a screen pixel from the desktop's DC: pixel=0x00BBGGRR
+//   probe at X Y                     WindowFromPoint: hwnd class root root_class title (of the root)
+//   probe zorder [--visible]         top-level windows from the top: hwnd class exstyle topmost visible
+//                                    rect title
+//   probe close CLASS                posts WM_CLOSE to every top-level window of CLASS: closed=N (1 if 0)
+//   probe foreground                 the foreground window: hwnd class title
+//   probe topmost-window X Y W H COLOR [--focus] [--title T] [--seconds S]
+//   probe color-window   X Y W H COLOR [--focus] [--title T] [--seconds S]
+//                                    a borderless window of class ProbeColorWindow filled with COLOR
+//                                    (#RRGGBB or COLORREF 0x00BBGGRR), topmost or not; it does not take the
+//                                    focus unless --focus. Prints hwnd= and ready=1, then stays until
+//                                    closed, killed or S seconds (default 600) have passed.
+//   probe focus-window [X Y W H]     a normal captioned window of class ProbeFocusWindow that takes the
+//                                    focus; prints active=1/active=0 on each change of activation and
+//                                    stays like a colour window.
+//   probe focus-state                asks the focus window: foreground=0|1 (it is the foreground window now)
+//                                    lost=N (times it was deactivated since it first became active)
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cwchar>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Writes one line: UTF-8 to a pipe or file, UTF-16 to a real console.
+void Out(const std::wstring& line) {
+  HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+  const std::wstring text = line + L"\n";
+  DWORD mode = 0;
+  DWORD written = 0;
+  if (GetConsoleMode(h, &mode)) {
+    WriteConsoleW(h, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    return;
+  }
+  const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                    nullptr, nullptr);
+  std::string bytes(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr,
+                      nullptr);
+  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+std::wstring Hex(uint64_t v, int width = 8) {
+  wchar_t buf[32];
+  swprintf(buf, 32, L"0x%0*llx", width, static_cast<unsigned long long>(v));
+  return buf;
+}
+std::wstring Hwnd(HWND h) { return Hex(reinterpret_cast<uintptr_t>(h)); }
+std::wstring Num(long long v) { return std::to_wstring(v); }
+
+std::wstring ClassOf(HWND h) {
+  wchar_t buf[256] = {};
+  GetClassNameW(h, buf, 256);
+  return buf;
+}
+
+std::wstring TitleOf(HWND h) {
+  wchar_t buf[1024] = {};
+  GetWindowTextW(h, buf, 1024);
+  return buf;
+}
+
+// The text of any window, also another process's child; bounded in time and size.
+std::wstring TextOf(HWND h) {
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) return L"<no answer>";
+  if (len > 4096) len = 4096;
+  std::wstring buf(len + 1, L'\0');
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                           1000, &copied))
+    return L"<no answer>";
+  buf.resize(wcsnlen(buf.c_str(), len));
+  return buf;
+}
+
+std::wstring OneLine(std::wstring s) {
+  for (auto& c : s)
+    if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+  return s;
+}
+
+std::wstring RectText(const RECT& r) {
+  return Num(r.left) + L" " + Num(r.top) + L" " + Num(r.right) + L" " + Num(r.bottom);
+}
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> all;
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) all.push_back(h);
+  return all;
+}
+
+bool Matches(HWND h, const std::wstring& cls, const std::wstring& title) {
+  if (cls != L"*" && ClassOf(h) != cls) return false;
+  return title.empty() || TitleOf(h).find(title) != std::wstring::npos;
+}
+
+std::optional<HWND> Find(const std::wstring& cls, const std::wstring& title, bool visible_only) {
+  for (HWND h : TopLevelWindows())
+    if (Matches(h, cls, title) && (!visible_only || IsWindowVisible(h))) return h;
+  return std::nullopt;
+}
+
+void Describe(HWND h) {
+  RECT r{}, c{};
+  GetWindowRect(h, &r);
+  GetClientRect(h, &c);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  const auto ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+  Out(L"found=1");
+  Out(L"hwnd=" + Hwnd(h));
+  Out(L"class=" + ClassOf(h));
+  Out(L"title=" + OneLine(TitleOf(h)));
+  Out(L"pid=" + Num(pid));
+  Out(L"rect=" + RectText(r));
+  Out(L"client=" + Num(c.right - c.left) + L" " + Num(c.bottom - c.top));
+  Out(L"style=" + Hex(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_STYLE))));
+  Out(L"exstyle=" + Hex(ex));
+  Out(L"owner=" + Hwnd(GetWindow(h, GW_OWNER)));
+  Out(L"topmost=" + Num((ex & WS_EX_TOPMOST) != 0));
+  Out(L"visible=" + Num(IsWindowVisible(h) != 0));
+  Out(L"layered=" + Num((ex & WS_EX_LAYERED) != 0));
+  if (ex & WS_EX_LAYERED) {
+    COLORREF key = 0;
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    if (GetLayeredWindowAttributes(h, &key, &alpha, &flags)) {
+      Out(L"lwa_flags=" + Hex(flags));
+      Out(L"colorkey=" + Hex(key));
+      Out(L"alpha=" + Num(alpha));
+    }
+  }
+}
+
+int Usage() {
+  Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|close|foreground|topmost-window|color-window|"
+      L"focus-window|focus-state ... (see the header of probe.cpp)");
+  return 2;
+}
+
+std::optional<COLORREF> ParseColor(const std::wstring& s) {
+  wchar_t* end = nullptr;
+  if (s.size() == 7 && s[0] == L'#') {
+    const unsigned long rgb = wcstoul(s.c_str() + 1, &end, 16);
+    if (*end) return std::nullopt;
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  }
+  if (s.rfind(L"0x", 0) == 0) {
+    const unsigned long v = wcstoul(s.c_str(), &end, 16);
+    if (*end || v > 0xFFFFFF) return std::nullopt;
+    return static_cast<COLORREF>(v);
+  }
+  return std::nullopt;
+}
+
+// --- windows of our own: colour panes and the focus window ----------------------------------------
+
+constexpr UINT kFocusQuery = WM_APP + 1;
+int g_lost = 0;
+bool g_was_active = false;
+
+LRESULT CALLBACK ColorProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_MOUSEACTIVATE:
+      if (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return MA_NOACTIVATE;
+      break;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+LRESULT CALLBACK FocusProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ACTIVATE: {
+      const bool active = LOWORD(wp) != WA_INACTIVE;
+      if (active) g_was_active = true;
+      else if (g_was_active) ++g_lost;
+      Out(L"active=" + Num(active) + L" lost=" + Num(g_lost));
+      break;
+    }
+    case kFocusQuery:
+      return (static_cast<LRESULT>(g_lost) << 1) | (GetForegroundWindow() == h ? 1 : 0);
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+int RunWindow(HWND h, int seconds) {
+  Out(L"hwnd=" + Hwnd(h));
+  Out(L"ready=1");
+  SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000, nullptr);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    if (m.message == WM_TIMER && m.hwnd == nullptr) break;  // lifetime over
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  return 0;
+}
+
+int ColorWindow(const std::vector<std::wstring>& a, bool topmost) {
+  if (a.size() < 7) return Usage();
+  const int x = _wtoi(a[2].c_str()), y = _wtoi(a[3].c_str()), w = _wtoi(a[4].c_str()),
+            hgt = _wtoi(a[5].c_str());
+  const auto color = ParseColor(a[6]);
+  if (!color || w <= 0 || hgt <= 0) return Usage();
+  bool focus = false;
+  std::wstring title = L"probe colour";
+  int seconds = 600;
+  for (size_t i = 7; i < a.size(); ++i) {
+    if (a[i] == L"--focus") focus = true;
+    else if (a[i] == L"--title" && i + 1 < a.size()) title = a[++i];
+    else if (a[i] == L"--seconds" && i + 1 < a.size()) seconds = _wtoi(a[++i].c_str());
+    else return Usage();
+  }
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ColorProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = CreateSolidBrush(*color);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"ProbeColorWindow";
+  RegisterClassW(&wc);
+  // A tool window keeps the pane off the taskbar; NOACTIVATE keeps the focus where the test put it.
+  DWORD ex = WS_EX_TOOLWINDOW | (topmost ? WS_EX_TOPMOST : 0) | (focus ? 0 : WS_EX_NOACTIVATE);
+  HWND h = CreateWindowExW(ex, wc.lpszClassName, title.c_str(), WS_POPUP, x, y, w, hgt, nullptr, nullptr,
+                           wc.hInstance, nullptr);
+  if (!h) return 1;
+  ShowWindow(h, focus ? SW_SHOW : SW_SHOWNOACTIVATE);
+  if (focus) SetForegroundWindow(h);
+  UpdateWindow(h);
+  return RunWindow(h, seconds);
+}
+
+int FocusWindow(const std::vector<std::wstring>& a) {
+  int x = 100, y = 100, w = 400, hgt = 300;
+  if (a.size() >= 6) {
+    x = _wtoi(a[2].c_str()); y = _wtoi(a[3].c_str()); w = _wtoi(a[4].c_str()); hgt = _wtoi(a[5].c_str());
+  }
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = FocusProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"ProbeFocusWindow";
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, wc.lpszClassName, L"probe focus", WS_OVERLAPPEDWINDOW, x, y, w, hgt, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+  if (!h) return 1;
+  ShowWindow(h, SW_SHOW);
+  SetForegroundWindow(h);
+  return RunWindow(h, 600);
+}
+
+// --- reading commands ----------------------------------------------------------------------------
+
+void Walk(HWND parent, int depth, int& index) {
+  for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    Out(L"index=" + Num(index) + L" depth=" + Num(depth) + L" hwnd=" + Hwnd(c) + L" class=" + ClassOf(c) +
+        L" visible=" + Num(IsWindowVisible(c) != 0) + L" text=" + OneLine(TextOf(c)));
+    ++index;
+    Walk(c, depth + 1, index);
+  }
+}
+
+int Run(const std::vector<std::wstring>& a) {
+  if (a.size() < 2) return Usage();
+  const std::wstring& cmd = a[1];
+  auto arg = [&](size_t i) { return i < a.size() ? a[i] : std::wstring(); };
+
+  if (cmd == L"find" && a.size() >= 3) {
+    const auto h = Find(a[2], arg(3), false);
+    if (!h) { Out(L"found=0"); return 1; }
+    Describe(*h);
+    return 0;
+  }
+  if (cmd == L"wait" && a.size() >= 4) {
+    const DWORD limit = static_cast<DWORD>(_wtoi(a[3].c_str()));
+    const DWORD start = GetTickCount();
+    for (;;) {
+      if (const auto h = Find(a[2], arg(4), true)) { Describe(*h); return 0; }
+      if (GetTickCount() - start >= limit) { Out(L"found=0"); return 1; }
+      Sleep(50);
+    }
+  }
+  if (cmd == L"gone" && a.size() >= 4) {
+    const DWORD limit = static_cast<DWORD>(_wtoi(a[3].c_str()));
+    const DWORD start = GetTickCount();
+    while (Find(a[2], L"", false)) {
+      if (GetTickCount() - start >= limit) { Out(L"gone=0"); return 1; }
+      Sleep(50);
+    }
+    Out(L"gone=1");
+    return 0;
+  }
+  if (cmd == L"tree" && a.size() >= 3) {
+    const auto h = Find(a[2], arg(3), false);
+    if (!h) { Out(L"found=0"); return 1; }
+    int index = 0;
+    Walk(*h, 0, index);
+    return 0;
+  }
+  if (cmd == L"pixel" && a.size() >= 4) {
+    HWND desktop = GetDesktopWindow();
+    HDC dc = GetWindowDC(desktop);
+    const COLORREF c = GetPixel(dc, _wtoi(a[2].c_str()), _wtoi(a[3].c_str()));
+    ReleaseDC(desktop, dc);
+    if (c == CLR_INVALID) { Out(L"pixel=invalid"); return 1; }
+    Out(L"pixel=" + Hex(c));
+    return 0;
+  }
+  if (cmd == L"at" && a.size() >= 4) {
+    HWND h = WindowFromPoint(POINT{_wtoi(a[2].c_str()), _wtoi(a[3].c_str())});
+    if (!h) { Out(L"hwnd=" + Hwnd(nullptr)); return 1; }
+    HWND root = GetAncestor(h, GA_ROOT);
+    Out(L"hwnd=" + Hwnd(h));
+    Out(L"class=" + ClassOf(h));
+    Out(L"root=" + Hwnd(root));
+    Out(L"root_class=" + ClassOf(root));
+    Out(L"title=" + OneLine(TitleOf(root)));
+    return 0;
+  }
+  if (cmd == L"zorder") {
+    const bool visible_only = arg(2) == L"--visible";
+    for (HWND h : TopLevelWindows()) {
+      if (visible_only && !IsWindowVisible(h)) continue;
+      RECT r{};
+      GetWindowRect(h, &r);
+      const auto ex = static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE));
+      Out(L"hwnd=" + Hwnd(h) + L" class=" + ClassOf(h) + L" exstyle=" + Hex(ex) + L" topmost=" +
+          Num((ex & WS_EX_TOPMOST) != 0) + L" visible=" + Num(IsWindowVisible(h) != 0) + L" rect=" +
+          Num(r.left) + L"," + Num(r.top) + L"," + Num(r.right) + L"," + Num(r.bottom) + L" title=" +
+          OneLine(TitleOf(h)));
+    }
+    return 0;
+  }
+  if (cmd == L"close" && a.size() >= 3) {
+    int n = 0;
+    for (HWND h : TopLevelWindows())
+      if (ClassOf(h) == a[2] && PostMessageW(h, WM_CLOSE, 0, 0)) ++n;
+    Out(L"closed=" + Num(n));
+    return n ? 0 : 1;
+  }
+  if (cmd == L"foreground") {
+    HWND h = GetForegroundWindow();
+    Out(L"hwnd=" + Hwnd(h));
+    Out(L"class=" + (h ? ClassOf(h) : std::wstring()));
+    Out(L"title=" + (h ? OneLine(TitleOf(h)) : std::wstring()));
+    return h ? 0 : 1;
+  }
+  if (cmd == L"topmost-window") return ColorWindow(a, true);
+  if (cmd == L"color-window") return ColorWindow(a, false);
+  if (cmd == L"focus-window") return FocusWindow(a);
+  if (cmd == L"focus-state") {
+    HWND h = FindWindowW(L"ProbeFocusWindow", nullptr);
+    DWORD_PTR state = 0;
+    if (!h || !SendMessageTimeoutW(h, kFocusQuery, 0, 0, SMTO_ABORTIFHUNG, 2000, &state)) {
+      Out(L"found=0");
+      return 1;
+    }
+    Out(L"foreground=" + Num(static_cast<long long>(state & 1)));
+    Out(L"lost=" + Num(static_cast<long long>(state >> 1)));
+    return 0;
+  }
+  return Usage();
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::wstring> args(argv, argv + argc);
+  return Run(args);
+}

@@ -1,0 +1,228 @@
+# Helpers for the end-to-end tests (tests/e2e/test_*.sh), sourced at their top:
+#   source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
+# Needs CLOCK_BUILD_DIR (the cross build dir, set by CTest) and a running session
+# (tests/harness/session.sh start BUILD_DIR). Every process a test starts is stopped when the test
+# ends, however it ends.
+#
+# Environment after sourcing: the session's (DISPLAY WINEPREFIX WINEDEBUG WINEDLLOVERRIDES LC_ALL
+# SESSION_DIR APPDATA BROWSER_LOG) plus TEST_NAME, TEST_DIR (a fresh folder for this test's files)
+# and CLOCK_TEST_ID (marks the test's processes).
+#
+# Programs:     start_clock [ARGS]          clock.exe in the background; CLOCK_PID
+#               stop_clock [TIMEOUT_S]      WM_CLOSE to Tclockform, waits for the exit (CLOCK_STATUS);
+#                                           kills it and returns 1 when it does not close in time
+#               start_win NAME EXE [ARGS]   any Windows program in the background; LAST_PID
+#               start_quote_terminal [LINES...]  the quote terminal stand-in with these control lines;
+#                                           TERMINAL_PID, TERMINAL_HWND
+#               terminal_set [LINES...]     replaces the terminal's control lines (it reads them in 100 ms)
+#               start_fee_service [ARGS]    the fee service stand-in on CLOCK_FEE_HOST's port; FEE_PID
+#               fee_map JSON                replaces the fee service's code -> reply map
+#               fee_requests                paths of the recorded raw requests, oldest first
+#               fee_request_count
+# Win32 view:   probe ARGS                  tests/e2e/probe.cpp (see its header for commands and output)
+#               kv KEY                      value of KEY from key=value lines on stdin
+#               wait_window CLASS [TIMEOUT_S] [TITLE]   waits for a visible window, prints probe find's lines
+#               screenshot NAME             $SESSION_DIR/shots/NAME.png of the whole screen; prints the path
+# Files:        appdata_dir, settings_dir (APPDATA\veltrano), reset_settings, winpath UNIX_PATH,
+#               browser_log (addresses handed to the browser)
+# Checks:       fail MSG, assert_eq EXPECTED ACTUAL [MSG], assert_contains TEXT PART [MSG],
+#               wait_until TIMEOUT_S CMD...  (polls every 0.1 s), pass
+set -euo pipefail
+
+: "${CLOCK_BUILD_DIR:?CLOCK_BUILD_DIR must name the cross build dir}"
+CLOCK_SOURCE_DIR=${CLOCK_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+CLOCK_FEE_HOST=${CLOCK_FEE_HOST:-127.0.0.1:18931}
+
+fail() {
+  echo "FAIL: ${TEST_NAME:-test}: $*" >&2
+  exit 1
+}
+
+_lib_session=${CLOCK_SESSION:-$CLOCK_BUILD_DIR/session}
+[[ -f $_lib_session/env ]] || fail "no test session in $_lib_session (tests/harness/session.sh start $CLOCK_BUILD_DIR)"
+set -a
+# shellcheck disable=SC1091
+. "$_lib_session/env"
+set +a
+
+TEST_NAME=$(basename "$0" .sh)
+TEST_DIR=$SESSION_DIR/tests/$TEST_NAME
+rm -rf "$TEST_DIR"
+mkdir -p "$TEST_DIR" "$SESSION_DIR/shots"
+export CLOCK_TEST_ID="$TEST_NAME.$$"
+_lib_pids=()
+
+# --- checks -----------------------------------------------------------------------------------------
+
+assert_eq() {
+  [[ $1 == "$2" ]] || fail "${3:-values differ}: expected '$1', got '$2'"
+}
+
+assert_contains() {
+  [[ $1 == *"$2"* ]] || fail "${3:-text lacks a part}: '$2' not in '$1'"
+}
+
+wait_until() {
+  local timeout=$1 deadline
+  shift
+  deadline=$(($(date +%s%N) + timeout * 1000000000))
+  until "$@"; do
+    (($(date +%s%N) < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+pass() { echo "PASS: $TEST_NAME"; }
+
+# --- Win32 view -------------------------------------------------------------------------------------
+
+winpath() {  # a Unix path as Wine sees it through drive Z:
+  local p
+  p=$(realpath -m "$1")
+  echo "Z:${p//\//\\}"
+}
+
+probe() {
+  wine "$CLOCK_BUILD_DIR/probe.exe" "$@" </dev/null 2>>"$TEST_DIR/probe.err" | tr -d '\r'
+}
+
+kv() {
+  local line
+  while IFS= read -r line; do
+    if [[ $line == "$1="* ]]; then
+      echo "${line#*=}"
+      cat >/dev/null
+      return 0
+    fi
+  done
+  return 1
+}
+
+wait_window() {
+  local cls=$1 timeout=${2:-20} title=${3:-}
+  probe wait "$cls" $((timeout * 1000)) ${title:+"$title"} || fail "no visible $cls window after ${timeout}s"
+}
+
+screenshot() {
+  local path=$SESSION_DIR/shots/$1.png
+  import -window root "$path" 2>>"$TEST_DIR/import.err" || fail "screenshot $1 failed"
+  echo "$path"
+}
+
+appdata_dir() { echo "$APPDATA"; }
+settings_dir() { echo "$APPDATA/veltrano"; }
+reset_settings() { rm -rf "$APPDATA/veltrano"; }
+browser_log() { cat "$BROWSER_LOG"; }
+
+# --- programs ---------------------------------------------------------------------------------------
+
+start_win() {
+  local name=$1 exe=$2
+  shift 2
+  wine "$exe" "$@" </dev/null >"$TEST_DIR/$name.out" 2>"$TEST_DIR/$name.err" &
+  LAST_PID=$!
+  _lib_pids+=("$LAST_PID")
+}
+
+start_clock() {
+  start_win clock "$CLOCK_BUILD_DIR/clock.exe" "$@"
+  CLOCK_PID=$LAST_PID
+}
+
+_lib_exited() {  # gone, or a zombie waiting to be reaped
+  local state
+  state=$(awk '/^State:/ {print $2}' "/proc/$1/status" 2>/dev/null || true)
+  [[ -z $state || $state == Z ]]
+}
+
+stop_clock() {
+  local timeout=${1:-10}
+  [[ -n ${CLOCK_PID:-} ]] || return 0
+  if ! _lib_exited "$CLOCK_PID"; then
+    probe close Tclockform >/dev/null || true
+    if ! wait_until "$timeout" _lib_exited "$CLOCK_PID"; then
+      kill -9 "$CLOCK_PID" 2>/dev/null || true
+      wait "$CLOCK_PID" 2>/dev/null || true
+      CLOCK_PID=
+      echo "stop_clock: the clock did not close within ${timeout}s; killed" >&2
+      return 1
+    fi
+  fi
+  CLOCK_STATUS=0
+  wait "$CLOCK_PID" || CLOCK_STATUS=$?
+  CLOCK_PID=
+}
+
+_lib_ready() { grep -q '^ready=1' "$1" 2>/dev/null; }
+
+terminal_set() {
+  printf '%s\n' "$@" >"$TEST_DIR/terminal.ctl.tmp"
+  mv "$TEST_DIR/terminal.ctl.tmp" "$TEST_DIR/terminal.ctl"
+}
+
+start_quote_terminal() {
+  terminal_set "$@"
+  start_win terminal "$CLOCK_BUILD_DIR/quote_terminal.exe" "$(winpath "$TEST_DIR/terminal.ctl")"
+  TERMINAL_PID=$LAST_PID
+  wait_until 20 _lib_ready "$TEST_DIR/terminal.out" || fail "the quote terminal did not start: $(cat "$TEST_DIR/terminal.err")"
+  TERMINAL_HWND=$(tr -d '\r' <"$TEST_DIR/terminal.out" | kv hwnd)
+}
+
+fee_map() {
+  printf '%s\n' "$1" >"$TEST_DIR/fee-map.json.tmp"
+  mv "$TEST_DIR/fee-map.json.tmp" "$TEST_DIR/fee-map.json"
+}
+
+start_fee_service() {
+  local port=80
+  [[ $CLOCK_FEE_HOST == *:* ]] && port=${CLOCK_FEE_HOST##*:}
+  [[ -f $TEST_DIR/fee-map.json ]] || fee_map '{}'
+  mkdir -p "$TEST_DIR/fee-requests"
+  python3 "$CLOCK_SOURCE_DIR/tests/fixtures/fee_service.py" --port "$port" --map "$TEST_DIR/fee-map.json" \
+    --log-dir "$TEST_DIR/fee-requests" "$@" </dev/null >"$TEST_DIR/fee.out" 2>"$TEST_DIR/fee.err" &
+  FEE_PID=$!
+  _lib_pids+=("$FEE_PID")
+  wait_until 90 _lib_ready "$TEST_DIR/fee.out" || fail "the fee service did not start: $(cat "$TEST_DIR/fee.err")"
+}
+
+fee_requests() { find "$TEST_DIR/fee-requests" -name '*.http' 2>/dev/null | sort; }
+fee_request_count() { fee_requests | wc -l; }
+
+# --- cleanup ----------------------------------------------------------------------------------------
+
+# Wine's own services, which a test's program may have started for the whole session.
+_lib_wine_service='^C:\\windows\\system32\\(services|winedevice|plugplay|explorer|svchost|rpcss)\.exe'
+
+_lib_marked_pids() {
+  local ancestors=" " p=$$ pid f
+  while [[ -n $p && $p != 0 && $p != 1 ]]; do
+    ancestors+="$p "
+    p=$(awk '/^PPid:/ {print $2}' "/proc/$p/status" 2>/dev/null || true)
+  done
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/}; pid=${pid%/environ}
+    [[ $ancestors == *" $pid "* ]] && continue
+    grep -qzxF "CLOCK_TEST_ID=$CLOCK_TEST_ID" "$f" 2>/dev/null || continue
+    [[ $(awk '/^State:/ {print $2}' "/proc/$pid/status" 2>/dev/null) == Z ]] && continue
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$_lib_wine_service" && continue
+    echo "$pid"
+  done
+}
+
+_lib_cleanup() {
+  local status=$? pid left
+  set +e
+  for pid in "${_lib_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${_lib_pids[@]}"; do
+    wait_until 3 _lib_exited "$pid" || kill -9 "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  left=$(_lib_marked_pids)
+  if [[ -n $left ]]; then
+    for pid in $left; do echo "cleanup: stopping leftover $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" >&2; done
+    kill -9 $left 2>/dev/null
+  fi
+  exit "$status"
+}
+trap _lib_cleanup EXIT
+trap 'exit 130' INT TERM
