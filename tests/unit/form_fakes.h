@@ -1,0 +1,165 @@
+// Stand-ins for the outside world of the clock form: a settable clock, a measurer with simple
+// metrics, a screen of one colour, a window that records what it was asked, dialogs with scripted
+// answers and an in-memory file system.
+#pragma once
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "main/clock_form.h"
+#include "platform/ports.h"
+#include "ui/error.h"
+
+namespace clk::test {
+
+struct FakeClock : ClockPort {
+  LocalTime now{2023, 9, 10, 0, 11, 58, 15, 0};
+  Locale locale;
+  FakeClock() {
+    const char16_t* zh[7] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
+    for (int i = 0; i < 7; ++i) locale.shortDayNames[i] = zh[i];
+  }
+  LocalTime Now() override { return now; }
+  Locale CurrentLocale() override { return locale; }
+};
+
+// Each character is `size` pixels wide (a space too); a line is twice the size high.
+struct FakeMeasurer : TextMeasurer {
+  Size Measure(const Font& font, std::u16string_view text) override {
+    const int size = font.Size();
+    return {static_cast<int>(text.size()) * size, 2 * size};
+  }
+};
+
+struct FakeScreen : ScreenPort {
+  Color pixel = 0x00336699;
+  Size primary{1920, 1080};
+  Rect virtualScreen{0, 0, 1920, 1080};
+  std::vector<Rect> monitors{{0, 0, 1920, 1080}};
+  std::optional<std::u16string> classAtProbe = std::u16string(u"Tclockform");
+  std::vector<Point> sampled;
+  Color Pixel(Point p) override { sampled.push_back(p); return pixel; }
+  Size PrimarySize() override { return primary; }
+  Rect VirtualScreen() override { return virtualScreen; }
+  bool OnAnyMonitor(const Rect& r) override {
+    for (const Rect& m : monitors)
+      if (r.left < m.right && r.right > m.left && r.top < m.bottom && r.bottom > m.top) return true;
+    return false;
+  }
+  std::optional<std::u16string> ClassNameAt(Point) override { return classAtProbe; }
+};
+
+struct FakeWindow : WindowPort {
+  Tclockform* form = nullptr;
+  Rect bounds;
+  int setBounds = 0, invalidates = 0, lifts = 0, moves = 0, tickRequests = 0, layeredCalls = 0;
+  bool tickRunning = false, closed = false;
+  bool layeredKey = false, layeredAlpha = false;
+  Color key = 0;
+  int dpi = 96;
+  void SetBounds(const Rect& r) override { bounds = r; ++setBounds; }
+  void Invalidate() override { ++invalidates; }
+  void SetLayered(bool colorKey, bool alpha, Color k, std::uint8_t) override {
+    layeredKey = colorKey; layeredAlpha = alpha; key = k; ++layeredCalls;
+  }
+  void LiftToTop() override { ++lifts; }
+  void BeginSystemMove() override { ++moves; }
+  int Dpi() override { return dpi; }
+  // As the window does on WM_CLOSE: the close query runs, and the window goes when it succeeds.
+  void Close() override { if (form->Run([&] { form->FormCloseQuery(); })) closed = true; }
+  void SetTickRunning(bool running) override { tickRunning = running; }
+  void RequestTick() override { ++tickRequests; }
+};
+
+struct FakeDialogs : DialogPort {
+  std::vector<std::u16string> messages;
+  std::optional<Color> colorAnswer;
+  std::optional<Font> fontAnswer;
+  std::vector<Color> colorPresets;
+  std::vector<Font> fontPresets;
+  void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+  std::optional<Color> PickColor(Color initial) override { colorPresets.push_back(initial); return colorAnswer; }
+  std::optional<Font> PickFont(const Font& initial) override { fontPresets.push_back(initial); return fontAnswer; }
+};
+
+struct MemFiles : FilePort {
+  std::u16string appData = u"C:\\Users\\t\\AppData\\Roaming";
+  std::map<std::u16string, std::vector<std::uint8_t>> files;
+  std::vector<std::u16string> dirs;
+  std::vector<std::u16string> writes;  // paths, in order
+  bool failWrites = false;
+  std::u16string AppDataDir() override { return appData; }
+  void CreateDirectories(std::u16string_view p) override { dirs.emplace_back(p); }
+  bool FileExists(std::u16string_view p) override { return files.count(std::u16string(p)) > 0; }
+  std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view p) override {
+    auto it = files.find(std::u16string(p));
+    if (it == files.end()) return std::nullopt;
+    return it->second;
+  }
+  void ReplaceFile(std::u16string_view p, const std::vector<std::uint8_t>& bytes,
+                   std::u16string_view pattern) override {
+    if (failWrites) throw Error(Format(pattern, {p, u"Access denied."}));
+    files[std::u16string(p)] = bytes;
+    writes.emplace_back(p);
+  }
+  std::string Text(std::u16string_view p) const {
+    auto it = files.find(std::u16string(p));
+    return it == files.end() ? std::string() : std::string(it->second.begin(), it->second.end());
+  }
+  void Put(std::u16string_view p, std::string_view text) {
+    files[std::u16string(p)] = std::vector<std::uint8_t>(text.begin(), text.end());
+  }
+};
+
+struct FakeBrowser : BrowserPort {
+  std::vector<std::u16string> opened;
+  void Open(std::u16string_view url) override { opened.emplace_back(url); }
+};
+
+struct FakeFee : FeePort {
+  bool busy = false;
+  std::vector<std::u16string> started;  // LastContract handed to each poll
+  std::function<void(FeePollResult)> done;
+  bool Busy() override { return busy; }
+  void Start(std::u16string last, std::function<void(FeePollResult)> d) override {
+    started.push_back(std::move(last));
+    done = std::move(d);
+    busy = true;
+  }
+  void Finish(std::u16string code, std::u16string reply) {
+    busy = false;
+    done(FeePollResult{std::move(code), std::move(reply)});
+  }
+};
+
+// A clock form wired to fakes.
+struct Rig {
+  FakeClock clock;
+  FakeMeasurer measurer;
+  FakeScreen screen;
+  FakeWindow window;
+  FakeDialogs dialogs;
+  MemFiles files;
+  FakeBrowser browser;
+  FakeFee fee;
+  std::optional<Tclockform> form;
+
+  Rig() = default;
+  Tclockform& Make() {
+    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, &fee};
+    form.emplace(p);
+    window.form = &*form;
+    return *form;
+  }
+  Tclockform& Start() {
+    Make();
+    form->Run([&] { form->FormCreate(); });
+    return *form;
+  }
+  static constexpr char16_t kDir[] = u"C:\\Users\\t\\AppData\\Roaming\\veltrano\\";
+  std::u16string IniPath() const { return std::u16string(kDir) + u"raviraz_uvuza.ini"; }
+  std::u16string FontPath() const { return std::u16string(kDir) + u"raviraz_uvuza.fnt"; }
+};
+
+}  // namespace clk::test
