@@ -99,7 +99,7 @@ TEST(Settings, FontFileReplacesSizeAndColourFromTheSettingsFile) {
   EXPECT_TRUE(f.lbltime.GetFont().style.bold);
   f.SaveAll();
   // Existing keys are rewritten where they stand.
-  EXPECT_EQ(rig.files.Text(rig.IniPath()).substr(0, 43), "[winstate]\r\nfontsize=40\r\nlblcolor=$000080FF\r\n");
+  EXPECT_EQ(rig.files.Text(rig.IniPath()).substr(0, 45), "[winstate]\r\nfontsize=40\r\nlblcolor=$000080FF\r\n");
 }
 
 TEST(Settings, FailedWriteLeavesTheOldFilesAndSkipsTheRest) {
