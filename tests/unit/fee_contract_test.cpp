@@ -216,8 +216,8 @@ TEST(FindQuoteContract, ReadsTextsOnlyWhereTheyCanMatter) {
     const WindowHandle p = tree.Add(t, u"AfxWnd42", u"zz99");
     for (int i = 0; i < 49; ++i) {
       if (i == 7 && pane % 2 == 0) {
-        tree.Add(p, u"Edit", u"m" + std::u16string(1, char16_t(u'0' + pane / 10)) +
-                                 std::u16string(1, char16_t(u'0' + pane % 10)));
+        const char16_t code[] = {u'm', char16_t(u'0' + pane / 10), char16_t(u'0' + pane % 10), 0};
+        tree.Add(p, u"Edit", code);
       } else {
         tree.Add(p, u"Static", u"zz99");
       }
@@ -225,6 +225,12 @@ TEST(FindQuoteContract, ReadsTextsOnlyWhereTheyCanMatter) {
   }
   EXPECT_EQ(FindQuoteContract(tree), u"m38");
   EXPECT_EQ(tree.textReads, 20 + 1);
+
+  // Once position 124 holds a code, the later "Edit" windows of its level cannot change the result.
+  FakeTree flat;
+  flat.AddTop(kTerminal, Join(Fillers(124), {{u"Static", u"cu2501"}, {u"Edit", u"rb2410"}, {u"Edit", u"ag2412"}}));
+  EXPECT_EQ(FindQuoteContract(flat), u"cu2501");
+  EXPECT_EQ(flat.textReads, 1);
 }
 
 TEST(FindQuoteContract, VanishedWindowEndsItsLevel) {
