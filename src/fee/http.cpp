@@ -101,9 +101,14 @@ MediaType ParseContentType(std::string_view value) {
     bool quoted = false;
     semi = std::string_view::npos;
     for (std::size_t i = 0; i < value.size(); ++i) {
-      if (value[i] == '"') quoted = !quoted;
-      if (value[i] == '\\' && quoted) ++i;
-      else if (value[i] == ';' && !quoted) { semi = i; break; }
+      if (value[i] == '"') {
+        quoted = !quoted;
+      } else if (value[i] == '\\' && quoted) {
+        ++i;  // a quoted-pair
+      } else if (value[i] == ';' && !quoted) {
+        semi = i;
+        break;
+      }
     }
     const std::string_view param = value.substr(0, semi);
     const std::size_t eq = param.find('=');
