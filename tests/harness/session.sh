@@ -14,6 +14,7 @@
 # per address that Wine hands to a browser (ShellExecute of an http(s) address).
 # A ready prefix is cached in BUILD_DIR/wine-template and copied for each run.
 set -euo pipefail
+export LC_ALL=C.UTF-8  # this script's own messages; the session's programs get the env file's locale
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -156,6 +157,9 @@ start() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
     || die "openbox did not start: $(cat "$session_dir/openbox.log")"
 
+  # The pointer starts in the middle of the screen, where a window under test may well be; park it.
+  xdotool mousemove 1919 1079 || true
+
   make_template
   cp -a "$template" "$session_dir/prefix"
 
@@ -209,9 +213,9 @@ stop() {
   fi
   left=$(session_pids)
   for pid in $left; do
-    # a zombie waiting for its parent is gone already
-    [[ $(awk '/^State:/ {print $2}' "/proc/$pid/status" 2>/dev/null) == Z ]] && continue
-    log "still running: $pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)"
+    # gone meanwhile, or a zombie waiting for its parent: not running
+    [[ $(awk '/^State:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true) =~ ^(Z|)$ ]] && continue
+    log "still running: $pid $( (tr '\0' ' ' <"/proc/$pid/cmdline") 2>/dev/null || true)"
     status=1
   done
   rm -f "$session_dir/env"
