@@ -2,7 +2,9 @@
 # Everything is linked statically so the programs need only the system's own DLLs.
 if(NOT MSVC)
   add_compile_options(-municode)
-  add_link_options(-static -static-libgcc -static-libstdc++ -municode)
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  # Programs with a wide entry point (wWinMain or wmain); the GoogleTest runner has a plain main.
+  set(WIDE_ENTRY -municode)
 endif()
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 set(WIN32_LIBS user32 gdi32 comdlg32 comctl32 shell32 shlwapi ws2_32 advapi32 ole32)
@@ -14,6 +16,7 @@ target_link_libraries(clock_win32 PUBLIC clock_core ${WIN32_LIBS})
 file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
 add_executable(clock WIN32 ${APP_SOURCES} src/app/clock.rc)
 target_link_libraries(clock PRIVATE clock_win32)
+target_link_options(clock PRIVATE ${WIDE_ENTRY})
 
 # GoogleTest from Debian's source package, compiled with this toolchain.
 set(GTEST_SRC_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
@@ -36,6 +39,7 @@ foreach(src ${HELPER_PROGRAMS})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE ${WIN32_LIBS})
+  target_link_options(${name} PRIVATE ${WIDE_ENTRY})
 endforeach()
 
 file(GLOB WINE_BENCH_SOURCES CONFIGURE_DEPENDS bench/wine_*.cpp)
