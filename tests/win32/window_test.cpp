@@ -154,9 +154,13 @@ TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
   std::vector<long long> seconds;
   {
     SecondPulse pulse(sink, WM_APP + 7);
-    MSG msg;
-    while (seconds.size() < 3 && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      if (msg.message == WM_APP + 7) seconds.push_back(PreciseNow100ns() / 10'000'000);
+    const ULONGLONG deadline = ::GetTickCount64() + 5000;
+    while (seconds.size() < 3 && ::GetTickCount64() < deadline) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG msg;
+      // Other tests' windows may have left a WM_QUIT behind: only the pulse's messages count.
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        if (msg.message == WM_APP + 7) seconds.push_back(PreciseNow100ns() / 10'000'000);
     }
   }
   ::DestroyWindow(sink);
