@@ -47,6 +47,7 @@ foreach(src ${WINE_BENCH_SOURCES})
   get_filename_component(name ${src} NAME_WE)
   add_executable(${name} ${src})
   target_link_libraries(${name} PRIVATE clock_win32)
+  target_link_options(${name} PRIVATE ${WIDE_ENTRY})
 endforeach()
 
 # End-to-end tests: shell scripts that drive the real program from outside. The test command starts
