@@ -2,6 +2,8 @@
 // line for each access, so nothing but the bytes themselves grows with the file.
 #include "settings/profile.h"
 
+#include <algorithm>
+
 #include "settings/integer.h"
 #include "ui/text.h"
 
@@ -132,6 +134,14 @@ bool ProfileFile::NameIs(std::size_t begin, std::size_t end, std::u16string_view
   }
   // One UTF-16 unit takes one to three bytes of UTF-8 (a pair of units takes four).
   if (end - begin > 3 * name.size()) return false;
+  // Plain ASCII, the usual case, is compared in place.
+  if (std::all_of(bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                  bytes_.begin() + static_cast<std::ptrdiff_t>(end), [](std::uint8_t b) { return b < 0x80; })) {
+    if (end - begin != name.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+      if (AsciiLower(char16_t(bytes_[begin + i])) != AsciiLower(name[i])) return false;
+    return true;
+  }
   return EqualsNoCase(Decode(begin, end, name.size() + 1), name);
 }
 
@@ -244,7 +254,14 @@ void ProfileFile::Write(std::u16string_view section, std::u16string_view key, st
     bytes_.insert(bytes_.erase(first, last), encoded.begin(), encoded.end());
     return;
   }
-  const std::u16string eol = LineEnd();
+  // A line added after a line that has its own line end takes that one: then the added line can
+  // never join up with the line that follows it.
+  std::u16string eol;
+  if (found.section && found.last.next > found.last.end) {
+    for (std::size_t q = found.last.end; q < found.last.next; q += UnitSize()) eol += UnitAt(q);
+  } else {
+    eol = LineEnd();
+  }
   const std::u16string keyLine = std::u16string(key) + u"=" + text + eol;
   if (found.section) {
     std::size_t pos = found.last.next;

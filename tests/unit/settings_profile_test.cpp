@@ -201,6 +201,7 @@ TEST(ProfileFile, AddsLinesToFilesWithoutFinalLineEndOrWithOtherLineEnds) {
       {"[a]\nx=1", u"b", u"y", u"2", "[a]\nx=1\n[b]\ny=2\n"},
       {"[a]\nx=1\n", u"a", u"x", u"9", "[a]\nx=9\n"},
       {"[a]\rx=1\r", u"a", u"y", u"2", "[a]\rx=1\ry=2\r"},
+      {"[a]\rx=1\n\n", u"a", u"y", u"2", "[a]\rx=1\ny=2\n\n"},  // mixed: the blank line stays
       {"[winstate]\r\n\r\n\r\n", u"winstate", u"Top", u"1", "[winstate]\r\nTop=1\r\n\r\n\r\n"},
       {"", u"s", u"k", u"two\r\nlines", "[s]\r\nk=two  lines\r\n"},  // the file keeps its lines
       {"[s]\r\nk=\r\n", u"s", u"k", u"v", "[s]\r\nk=v\r\n"},
