@@ -15,6 +15,9 @@
 //   probe at X Y                     WindowFromPoint: hwnd class root root_class title (of the root)
 //   probe zorder [--visible]         top-level windows from the top: hwnd class exstyle topmost visible
 //                                    rect title
+//   probe menu                       the open popup menu (class #32768): probe find's lines, then count=N
+//                                    and one line per item (item checked separator text), or
+//                                    count=unreadable where the menu belongs to another process (Wine)
 //   probe close CLASS                posts WM_CLOSE to every top-level window of CLASS: closed=N (1 if 0)
 //   probe foreground                 the foreground window: hwnd class title
 //   probe topmost-window X Y W H COLOR [--focus] [--title T] [--seconds S]
@@ -151,7 +154,7 @@ void Describe(HWND h) {
 }
 
 int Usage() {
-  Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|close|foreground|topmost-window|color-window|"
+  Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|menu|close|foreground|topmost-window|color-window|"
       L"focus-window|focus-state ... (see the header of probe.cpp)");
   return 2;
 }
@@ -368,6 +371,32 @@ int Run(const std::vector<std::wstring>& a) {
     Out(L"class=" + (h ? ClassOf(h) : std::wstring()));
     Out(L"title=" + (h ? OneLine(TitleOf(h)) : std::wstring()));
     return h ? 0 : 1;
+  }
+  if (cmd == L"menu") {
+    const auto h = Find(L"#32768", L"", true);
+    if (!h) { Out(L"found=0"); return 1; }
+    Describe(*h);
+    DWORD_PTR menu = 0;
+    SendMessageTimeoutW(*h, 0x01E1 /* MN_GETHMENU */, 0, 0, SMTO_ABORTIFHUNG, 1000, &menu);
+    HMENU m = reinterpret_cast<HMENU>(menu);
+    const int n = m ? GetMenuItemCount(m) : -1;
+    if (n < 0) {  // Wine keeps a menu's items in its own process
+      Out(L"count=unreadable");
+      return 0;
+    }
+    Out(L"count=" + Num(n));
+    for (int i = 0; i < n; ++i) {
+      wchar_t text[256] = {};
+      MENUITEMINFOW mi{};
+      mi.cbSize = sizeof mi;
+      mi.fMask = MIIM_STATE | MIIM_FTYPE | MIIM_STRING;
+      mi.dwTypeData = text;
+      mi.cch = 256;
+      GetMenuItemInfoW(m, static_cast<UINT>(i), TRUE, &mi);
+      Out(L"item=" + Num(i) + L" checked=" + Num((mi.fState & MFS_CHECKED) != 0) + L" separator=" +
+          Num((mi.fType & MFT_SEPARATOR) != 0) + L" text=" + OneLine(text));
+    }
+    return 0;
   }
   if (cmd == L"topmost-window") return ColorWindow(a, true);
   if (cmd == L"color-window") return ColorWindow(a, false);

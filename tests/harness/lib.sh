@@ -22,6 +22,7 @@
 # Win32 view:   probe ARGS                  tests/e2e/probe.cpp (see its header for commands and output)
 #               kv KEY                      value of KEY from key=value lines on stdin
 #               wait_window CLASS [TIMEOUT_S] [TITLE]   waits for a visible window, prints probe find's lines
+#               window_rect CLASS           "left top right bottom" of the first window of CLASS
 #               screenshot NAME             $SESSION_DIR/shots/NAME.png of the whole screen; prints the path
 # Files:        appdata_dir, settings_dir (APPDATA\veltrano), reset_settings, winpath UNIX_PATH,
 #               browser_log (addresses handed to the browser)
@@ -101,6 +102,10 @@ kv() {
 wait_window() {
   local cls=$1 timeout=${2:-20} title=${3:-}
   probe wait "$cls" $((timeout * 1000)) ${title:+"$title"} || fail "no visible $cls window after ${timeout}s"
+}
+
+window_rect() {
+  probe find "$1" | kv rect
 }
 
 screenshot() {
