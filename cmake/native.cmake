@@ -1,4 +1,18 @@
-# Native build: the core's unit tests, fuzz targets and benchmarks that need no window system.
+# Native build: the core's unit tests and benchmarks that need no window system, or, with
+# CLOCK_FUZZ, the libFuzzer targets over an instrumented core.
+if(CLOCK_FUZZ)
+  target_compile_options(clock_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+  file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*.cpp)
+  foreach(src ${FUZZ_SOURCES})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE clock_core)
+  endforeach()
+  return()
+endif()
+
 find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 
@@ -15,13 +29,3 @@ foreach(src ${NATIVE_BENCH_SOURCES})
   target_link_libraries(${name} PRIVATE clock_core Threads::Threads)
 endforeach()
 
-if(CLOCK_FUZZ)
-  file(GLOB FUZZ_SOURCES CONFIGURE_DEPENDS fuzz/*.cpp)
-  foreach(src ${FUZZ_SOURCES})
-    get_filename_component(name ${src} NAME_WE)
-    add_executable(${name} ${src})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${name} PRIVATE clock_core)
-  endforeach()
-endif()
