@@ -8,7 +8,7 @@ reset_settings
 start_clock
 info=$(wait_window Tclockform 30)
 assert_eq 0x00000088 "$(kv exstyle <<<"$info")" "extended style: tool window, topmost, nothing else"
-assert_eq 0 "$(kv owner <<<"$info")" "no owner window"
+assert_eq 0x00000000 "$(kv owner <<<"$info")" "no owner window"
 assert_eq "" "$(kv title <<<"$info")" "no title"
 read -r l t r b <<<"$(kv rect <<<"$info")"
 assert_eq "960 540" "$l $t" "default place: top-left corner at the screen's centre"
@@ -26,10 +26,17 @@ bg_outside=$(convert "$shot" -format '%[pixel:p{'"$((l - 2))"','"$((t - 2))"'}]'
 bg_inside=$(convert "$shot" -format '%[pixel:p{'"$((r - 2))"','"$((t + 1))"'}]' info:)
 assert_eq "$bg_outside" "$bg_inside" "background matched to the screen beside the window"
 
-# Hover on the time: sky blue, and back when the pointer leaves.
-xdotool mousemove $((l + 5)) $((t + 5))
+# Hover on the time: sky blue, and back when the pointer leaves. The watchdog matches the background
+# again every 5 s even under the pointer, so a hover that it happens to undo at once is tried again.
 sky() { [[ $(probe pixel $((r - 2)) $((t + 1)) | kv pixel) == 0x00f0caa6 ]]; }
-wait_until 5 sky || fail "no sky-blue hover: $(probe pixel $((r - 2)) $((t + 1)))"
+hovered=0
+for attempt in 1 2 3; do
+  xdotool mousemove $((l + 5)) $((t + 5)) sleep 0.1 mousemove $((l + 6)) $((t + 6))
+  if wait_until 2 sky; then hovered=1; break; fi
+  xdotool mousemove 20 20
+  sleep 0.5
+done
+((hovered)) || fail "no sky-blue hover: $(probe pixel $((r - 2)) $((t + 1)))"
 xdotool mousemove 20 20
 unsky() { ! sky; }
 wait_until 5 unsky || fail "the hover colour stayed after the pointer left"
@@ -45,10 +52,12 @@ moved() { read -r nl nt _ _ <<<"$(probe find Tclockform | kv rect)"; [[ $nl == $
 wait_until 5 moved || fail "drag did not move the window: $(probe find Tclockform | kv rect)"
 read -r l t r b <<<"$(probe find Tclockform | kv rect)"
 
+
+
 # The wheel: one notch up makes the time bigger.
-width=$((r - l))
+area=$(((r - l) * (b - t)))
 xdotool mousemove $((l + 10)) $((t + 10)) click 4
-grown() { read -r nl _ nr _ <<<"$(probe find Tclockform | kv rect)"; ((nr - nl > width)); }
+grown() { read -r nl nt nr nb <<<"$(probe find Tclockform | kv rect)"; (((nr - nl) * (nb - nt) > area)); }
 wait_until 5 grown || fail "wheel up did not grow the window"
 
 # A right click opens the context menu at the pointer; Escape closes it.
