@@ -61,8 +61,6 @@ std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const Exter
   ports.browser = ext.browser;
   ports.fee = ext.fee;
   self->form_ = std::make_unique<Tclockform>(ports);
-  self->SetLayered(self->form_->TransparentColor, self->form_->AlphaBlend, self->form_->TransparentColorValue,
-                   self->form_->AlphaBlendValue);
   ::SetTimer(self->hwnd_, kTimerFee, kTimerFeeInterval, nullptr);
   ::SetTimer(self->hwnd_, kTimerBijiao, kTimerBijiaoInterval, nullptr);
   ::SetTimer(self->hwnd_, kTimerOnlyOne, kTimerOnlyOneInterval, nullptr);
