@@ -104,3 +104,25 @@ TEST(Mouse, DragHoverAndFeeDescription) {
 
 }  // namespace
 }  // namespace clk::test
+
+namespace clk::test {
+namespace {
+
+TEST(Dpi, TheTimeKeepsItsPointSizeOnAnotherMonitor) {
+  Rig rig;
+  rig.window.dpi = 144;  // the window starts on a 150 % monitor
+  Tclockform& f = rig.Start();
+  EXPECT_EQ(f.lbltime.GetFont().Size(), 24);
+  EXPECT_EQ(f.lbltime.GetFont().height, -48);
+  f.Timer1Timer();
+  f.DpiChanged(96);  // dragged onto a 100 % monitor
+  EXPECT_EQ(f.lbltime.GetFont().Size(), 24);
+  EXPECT_EQ(f.lbltime.GetFont().height, -32);
+  EXPECT_EQ(f.lblfee.GetFont().Size(), 10);
+  EXPECT_EQ(rig.window.bounds.right - rig.window.bounds.left, f.lbltime.Width() + 5);
+  f.SaveAll();
+  EXPECT_NE(rig.files.Text(rig.IniPath()).find("fontsize=24\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace clk::test
