@@ -4,25 +4,21 @@
 #include <commctrl.h>
 
 #include "platform/win32/clock_window.h"
+#include "platform/win32/fee_worker.h"
 #include "platform/win32/ports.h"
-
-namespace {
-// Until the fee worker lands the fee poll does nothing.
-class IdleFee final : public clk::FeePort {
- public:
-  bool Busy() override { return false; }
-  void Start(std::u16string, std::function<void(clk::FeePollResult)>) override {}
-};
-}  // namespace
+#include "ui/text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
 
   clk::win32::ShellBrowser browser;
-  IdleFee fee;
-  auto window = clk::win32::ClockWindow::Create(instance, {&fee, &browser});
+  // Declared before the window, so it is stopped after the window has gone; results still under
+  // way then find no window and are dropped.
+  const auto fee = clk::win32::FeeWorker::ForFeeService(clk::FromUtf8(CLOCK_FEE_HOST));
+  auto window = clk::win32::ClockWindow::Create(instance, {fee.get(), &browser});
   if (!window) return 1;
+  fee->SetTarget(window->Handle());
   window->Show();
 
   MSG msg;

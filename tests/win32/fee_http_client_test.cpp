@@ -1,0 +1,228 @@
+// The fee lookup over Winsock against a small server thread on 127.0.0.1 that records the raw
+// request bytes and answers with scripted bytes: the request on the wire, the ways a reply body
+// ends, failures, the character sets read through the system's code pages, and the time limits.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/win32/http_client.h"
+
+namespace clk::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Accepts connections one after another; for each it reads the request head, records it, then sends
+// `reply` and closes, or with `silent` keeps the connection open and says nothing.
+class TestServer {
+ public:
+  explicit TestServer(std::string reply, bool silent = false) : reply_(std::move(reply)), silent_(silent) {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    listener_.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_.get(), 4);
+    int size = sizeof addr;
+    ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TestServer() {
+    stop_ = true;
+    thread_.join();
+    listener_.reset();
+    ::WSACleanup();
+  }
+
+  std::u16string Host() const { return u"127.0.0.1:" + ToU16(std::to_string(port_)); }
+  std::uint16_t Port() const { return port_; }
+  std::string Request() const {
+    std::lock_guard lock(mutex_);
+    return request_;
+  }
+  int Connections() const { return connections_; }
+
+ private:
+  static std::u16string ToU16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+  // Waits up to 50 ms for `s` to become readable.
+  static bool Readable(SOCKET s) {
+    fd_set fds;
+    FD_ZERO(&fds);
+    FD_SET(s, &fds);
+    timeval tv{0, 50000};
+    return ::select(0, &fds, nullptr, nullptr, &tv) > 0;
+  }
+
+  void Serve() {
+    while (!stop_) {
+      if (!Readable(listener_.get())) continue;
+      unique_socket conn(::accept(listener_.get(), nullptr, nullptr));
+      if (!conn) continue;
+      ++connections_;
+      std::string head;
+      char buf[4096];
+      while (!stop_ && head.find("\r\n\r\n") == std::string::npos) {
+        if (!Readable(conn.get())) continue;
+        const int n = ::recv(conn.get(), buf, sizeof buf, 0);
+        if (n <= 0) break;
+        head.append(buf, static_cast<std::size_t>(n));
+      }
+      {
+        std::lock_guard lock(mutex_);
+        request_ = head;
+      }
+      if (silent_) {
+        while (!stop_) {  // until the client gives up and closes
+          if (Readable(conn.get()) && ::recv(conn.get(), buf, sizeof buf, 0) <= 0) break;
+        }
+        continue;
+      }
+      ::send(conn.get(), reply_.data(), static_cast<int>(reply_.size()), 0);
+      ::shutdown(conn.get(), SD_SEND);
+      // Let the client read to the end before the socket closes.
+      while (!stop_ && Readable(conn.get()) && ::recv(conn.get(), buf, sizeof buf, 0) > 0) {
+      }
+    }
+  }
+
+  std::string reply_;
+  bool silent_;
+  unique_socket listener_;
+  std::uint16_t port_ = 0;
+  mutable std::mutex mutex_;
+  std::string request_;
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+std::string Ok(std::string_view headers, std::string_view body) {
+  return "HTTP/1.1 200 OK\r\n" + std::string(headers) + "Content-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
+}
+
+TEST(FeeHttpClient, SendsExactlyTheRequestAndReadsTheReply) {
+  struct Case {
+    std::u16string code;
+    std::string target;
+  };
+  const Case cases[] = {
+      {u"rb2410", "/data/getshouxufei/instrumentid/rb2410?type=desc"},
+      // Non-ASCII units go out as one '?' each, the space as it stands.
+      {u"\u87BA\u7EB9\u94A2 rb2410", "/data/getshouxufei/instrumentid/??? rb2410?type=desc"},
+  };
+  for (const Case& c : cases) {
+    TestServer server(Ok("Content-Type: text/plain; charset=utf-8\r\n", "x|y"));
+    const FeeHttpClient client(server.Host());
+    EXPECT_EQ(client.Get(c.code), u"x|y");
+    EXPECT_EQ(server.Request(), "GET " + c.target + " HTTP/1.1\r\n"
+                                "Host: 127.0.0.1:" + std::to_string(server.Port()) + "\r\n"
+                                "Accept: text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8\r\n"
+                                "User-Agent: Mozilla/3.0 (compatible; Indy Library)\r\n"
+                                "\r\n");
+    EXPECT_EQ(server.Connections(), 1);
+  }
+}
+
+TEST(FeeHttpClient, RepliesAndFailures) {
+  struct Case {
+    const char* name;
+    std::string reply;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"length", Ok("", "3.5|desc"), u"3.5|desc"},
+      {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nx|\r\n1\r\ny\r\n0\r\n\r\n", u"x|y"},
+      {"until close", "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nx|y", u"x|y"},
+      {"interim 100", "HTTP/1.1 100 Continue\r\n\r\n" + Ok("", "x|y"), u"x|y"},
+      {"gbk", Ok("Content-Type: text/plain; charset=GBK\r\n", "\xC2\xDD\xCE\xC6|y"), u"\u87BA\u7EB9|y"},
+      {"big5", Ok("Content-Type: text/html; charset=big5\r\n", "\xC1\xB3\xAF\xBE"), u"\u87BA\u7D0B"},
+      {"latin-1 by default", Ok("Content-Type: text/plain\r\n", "\xE9|y"), u"\u00E9|y"},
+      {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nx|y", u""},
+      {"redirect", "HTTP/1.1 302 Found\r\nLocation: /x\r\nContent-Length: 0\r\n\r\n", u""},
+      {"server error", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 3\r\n\r\nx|y", u""},
+      {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nx|y", u""},
+      {"chunked cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nx|y\r\n", u""},
+      {"not http", "hello\r\n\r\n", u""},
+      {"nothing", "", u""},
+  };
+  for (const Case& c : cases) {
+    TestServer server(c.reply);
+    EXPECT_EQ(FeeHttpClient(server.Host()).Get(u"rb2410"), c.expected) << c.name;
+  }
+}
+
+TEST(FeeHttpClient, NoConnectionForAnEmptyCodeOrABadHost) {
+  TestServer server(Ok("", "x|y"));
+  EXPECT_EQ(FeeHttpClient(server.Host()).Get(u""), u"");
+  EXPECT_EQ(FeeHttpClient(u"127.0.0.1:99999").Get(u"rb2410"), u"");
+  EXPECT_EQ(FeeHttpClient(u"bad host\r\nX: y").Get(u"rb2410"), u"");
+  EXPECT_EQ(server.Connections(), 0);
+}
+
+TEST(FeeHttpClient, RefusedConnectionFailsAtOnce) {
+  std::u16string host;
+  {
+    TestServer closed("");  // its port is free again once it is gone
+    host = closed.Host();
+  }
+  const auto start = Clock::now();
+  EXPECT_EQ(FeeHttpClient(host).Get(u"rb2410"), u"");
+  EXPECT_LT(Clock::now() - start, 2s);
+}
+
+TEST(FeeHttpClient, AServerThatNeverAnswersCostsTheExchangeLimit) {
+  TestServer server("", /*silent=*/true);
+  const FeeHttpClient client(server.Host(), FeeHttpLimits{3000, 800});
+  const auto start = Clock::now();
+  EXPECT_EQ(client.Get(u"rb2410"), u"");
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 700ms);
+  EXPECT_LT(took, 2s);
+  EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST(FeeHttpClient, AStopRequestEndsTheWaitEarly) {
+  TestServer server("", /*silent=*/true);
+  const FeeHttpClient client(server.Host(), FeeHttpLimits{3000, 20000});
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  const auto start = Clock::now();
+  EXPECT_EQ(client.Get(u"rb2410", stop.get_token()), u"");
+  EXPECT_LT(Clock::now() - start, 2s);
+  stopper.join();
+}
+
+TEST(FeeHttpClient, CharsetsThroughTheSystemCodePages) {
+  struct Case {
+    std::string_view charset;
+    std::string_view bytes;
+    std::optional<std::u16string> text;
+  };
+  const Case cases[] = {
+      {"gb2312", "\xC2\xDD\xCE\xC6\xB8\xD6", u"\u87BA\u7EB9\u94A2"},
+      {"gb18030", "\xC2\xDD\xCE\xC6", u"\u87BA\u7EB9"},  // the part it shares with GBK
+      {"shift_jis", "\x89\xBF\x8A\x69", u"\u4FA1\u683C"},
+      {"windows-1251", "\xCF\xF0\xE8", u"\u041F\u0440\u0438"},
+      {"gbk", "", u""},
+      {"x-unknown", "abc", std::nullopt},
+      {"", "abc", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeWithCodePage(c.charset, c.bytes), c.text) << c.charset;
+}
+
+}  // namespace
+}  // namespace clk::win32

@@ -1,0 +1,191 @@
+// The fee worker with a real clock window and a fake terminal and service: results reach `done` on
+// the window's thread, one poll at a time; the clock shows the fee; results for a window that has
+// gone are dropped; shutdown cancels a poll under way.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "../unit/form_fakes.h"
+#include "platform/win32/clock_window.h"
+#include "platform/win32/fee_worker.h"
+
+namespace clk::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct NoFee : FeePort {
+  bool Busy() override { return false; }
+  void Start(std::u16string, std::function<void(FeePollResult)>) override {}
+};
+
+// One terminal window whose one "Edit" child shows `code`.
+class OneEditTree final : public WindowTree {
+ public:
+  explicit OneEditTree(std::u16string code) : code_(std::move(code)) {}
+  WindowHandle FirstTopLevel() override { return 1; }
+  WindowHandle NextSibling(WindowHandle) override { return kNoWindow; }
+  WindowHandle FirstChild(WindowHandle h) override { return h == 1 ? 2 : kNoWindow; }
+  std::u16string Title(WindowHandle h) override { return h == 1 ? u"文华财经" : u""; }
+  std::u16string ClassName(WindowHandle h) override { return h == 2 ? u"Edit" : u"Frame"; }
+  std::u16string Text(WindowHandle h) override { return h == 2 ? code_ : u""; }
+
+ private:
+  std::u16string code_;
+};
+
+// The terminal's contract and the service's reply, shared with the worker thread.
+struct Outside {
+  std::mutex mutex;
+  std::u16string code = u"rb2410";
+  std::u16string reply = u"x|y";
+  std::vector<HWND> anchors;
+  std::atomic<int> lookups{0};
+  std::atomic<DWORD> lookupThread{0};
+
+  void SetCode(std::u16string c) {
+    std::lock_guard lock(mutex);
+    code = std::move(c);
+  }
+  std::unique_ptr<FeeWorker> MakeWorker() {
+    return std::make_unique<FeeWorker>(
+        [this](HWND anchor) {
+          std::lock_guard lock(mutex);
+          anchors.push_back(anchor);
+          return std::make_unique<OneEditTree>(code);
+        },
+        [this](std::u16string_view, std::stop_token) {
+          lookupThread = ::GetCurrentThreadId();
+          ++lookups;
+          std::lock_guard lock(mutex);
+          return reply;
+        });
+  }
+};
+
+// Runs this thread's messages until `done` holds or the time is up; answers whether it holds.
+bool PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
+  const auto until = Clock::now() + limit;
+  while (!done()) {
+    if (Clock::now() >= until) return false;
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    MSG m;
+    while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&m);
+      ::DispatchMessageW(&m);
+    }
+  }
+  return true;
+}
+void PumpFor(Clock::duration d) { PumpUntil([] { return false; }, d); }
+
+TEST(FeeWorker, HandsTheResultToTheWindowThreadOnePollAtATime) {
+  Outside outside;
+  NoFee none;
+  test::FakeBrowser browser;
+  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
+  ASSERT_TRUE(window);
+  const auto worker = outside.MakeWorker();
+  worker->SetTarget(window->Handle());
+
+  std::vector<FeePollResult> results;
+  DWORD doneThread = 0;
+  const auto done = [&](FeePollResult r) {
+    doneThread = ::GetCurrentThreadId();
+    results.push_back(std::move(r));
+  };
+  worker->Start(u"", done);
+  EXPECT_TRUE(worker->Busy());
+  worker->Start(u"", done);  // one is under way: nothing starts
+  ASSERT_TRUE(PumpUntil([&] { return !results.empty(); }, 5s));
+  EXPECT_FALSE(worker->Busy());
+  EXPECT_EQ(doneThread, ::GetCurrentThreadId());
+  EXPECT_NE(outside.lookupThread.load(), ::GetCurrentThreadId());
+  EXPECT_EQ(results[0].code, u"rb2410");
+  EXPECT_EQ(results[0].reply, u"x|y");
+  EXPECT_EQ(outside.anchors.at(0), window->Handle());  // the search starts from the clock's window
+  PumpFor(300ms);
+  EXPECT_EQ(results.size(), 1u);
+  EXPECT_EQ(outside.lookups, 1);
+
+  // The contract on display: searched, not asked for.
+  worker->Start(u"rb2410", done);
+  ASSERT_TRUE(PumpUntil([&] { return results.size() == 2; }, 5s));
+  EXPECT_EQ(results[1].code, u"rb2410");
+  EXPECT_EQ(results[1].reply, u"");
+  EXPECT_EQ(outside.lookups, 1);
+}
+
+TEST(FeeWorker, TheClockShowsTheFeeOfEachNewContract) {
+  Outside outside;
+  outside.reply = u"3.5元|螺纹钢 手续费";
+  const auto worker = outside.MakeWorker();
+  test::FakeBrowser browser;
+  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {worker.get(), &browser});
+  ASSERT_TRUE(window);
+  worker->SetTarget(window->Handle());
+  Tclockform& f = window->Form();
+  if (!f.menufee.checked) f.menufeeClick();
+
+  ASSERT_TRUE(PumpUntil([&] { return f.LastContract == u"rb2410"; }, 5s));
+  EXPECT_EQ(f.lblfee.Caption(), u"3.5元");
+  EXPECT_EQ(f.lblfeedesc.Caption(), u"螺纹钢 手续费");
+  PumpFor(1200ms);  // two more fee ticks while the terminal stays on the contract
+  EXPECT_EQ(outside.lookups, 1);
+
+  outside.SetCode(u"ag2412");
+  ASSERT_TRUE(PumpUntil([&] { return f.LastContract == u"ag2412"; }, 5s));
+  EXPECT_EQ(outside.lookups, 2);
+}
+
+TEST(FeeWorker, DropsTheResultWhenTheWindowHasGone) {
+  Outside outside;
+  const auto worker = outside.MakeWorker();
+  HWND gone = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  ::DestroyWindow(gone);
+  worker->SetTarget(gone);
+  bool called = false;
+  worker->Start(u"", [&](FeePollResult) { called = true; });
+  ASSERT_TRUE(PumpUntil([&] { return !worker->Busy(); }, 5s));
+  PumpFor(200ms);
+  EXPECT_FALSE(called);
+  EXPECT_EQ(outside.lookups, 1);
+}
+
+TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
+  NoFee none;
+  test::FakeBrowser browser;
+  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
+  ASSERT_TRUE(window);
+  std::atomic<bool> entered{false}, sawStop{false};
+  auto worker = std::make_unique<FeeWorker>(
+      [](HWND) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [&](std::u16string_view, std::stop_token stop) {
+        entered = true;
+        const auto until = Clock::now() + 20s;
+        while (!stop.stop_requested() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+        sawStop = stop.stop_requested();
+        return std::u16string(u"x|y");
+      });
+  worker->SetTarget(window->Handle());
+  bool called = false;
+  worker->Start(u"", [&](FeePollResult) { called = true; });
+  ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 5s));
+
+  const auto start = Clock::now();
+  worker.reset();
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_TRUE(sawStop);
+  PumpFor(200ms);
+  EXPECT_FALSE(called);
+}
+
+}  // namespace
+}  // namespace clk::win32
