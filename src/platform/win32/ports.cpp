@@ -153,6 +153,10 @@ void Win32Files::ReplaceFile(std::u16string_view path, const std::vector<std::ui
     ::DeleteFileW(temp.c_str());
     throw Error(Format(errorPattern, {path, SystemErrorText(err)}));
   };
+  // A read-only file stays as it is. Windows refuses to swap a file over it, but not every file
+  // system does (Wine's does not), so the attribute is asked for here.
+  if (const DWORD a = ::GetFileAttributesW(target.c_str()); a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
+    throw Error(Format(errorPattern, {path, SystemErrorText(ERROR_ACCESS_DENIED)}));
   {
     unique_handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
