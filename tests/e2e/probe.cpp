@@ -31,6 +31,16 @@
 //                                    stays like a colour window.
 //   probe focus-state                asks the focus window: foreground=0|1 (it is the foreground window now)
 //                                    lost=N (times it was deactivated since it first became active)
+//   probe msgbox TITLE TIMEOUT_MS    waits for a visible dialog (#32770) captioned exactly TITLE and prints
+//                                    probe find's lines, then text= (the message, CR as \r, LF as \n, TAB as
+//                                    \t, backslash as \\) and buttons= (the buttons' texts joined by |)
+//   probe watch CLASS TIMEOUT_MS [--key VK]  presses the virtual key VK (decimal) through SendInput
+//                                    unless no --key, then polls the rectangle of the first window of CLASS
+//                                    every millisecond until it changes: before= rect= ms= (from the key
+//                                    press), or changed=0 and 1 at timeout
+//   probe hold PATH [--seconds S]    opens the file for reading and shares it for reading only, so others
+//                                    can read it but neither write, replace nor delete it; prints ready=1
+//                                    and holds it until killed or S seconds (default 600) have passed
 #include <windows.h>
 
 #include <cstdint>
@@ -155,7 +165,7 @@ void Describe(HWND h) {
 
 int Usage() {
   Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|menu|close|foreground|topmost-window|color-window|"
-      L"focus-window|focus-state ... (see the header of probe.cpp)");
+      L"focus-window|focus-state|msgbox|watch|hold ... (see the header of probe.cpp)");
   return 2;
 }
 
@@ -274,6 +284,100 @@ int FocusWindow(const std::vector<std::wstring>& a) {
   ShowWindow(h, SW_SHOW);
   SetForegroundWindow(h);
   return RunWindow(h, 600);
+}
+
+// --- message boxes, resizing, held files ---------------------------------------------------------
+
+std::wstring Escaped(const std::wstring& s) {
+  std::wstring out;
+  for (wchar_t c : s) {
+    switch (c) {
+      case L'\r': out += L"\\r"; break;
+      case L'\n': out += L"\\n"; break;
+      case L'\t': out += L"\\t"; break;
+      case L'\\': out += L"\\\\"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+int MessageBoxText(const std::wstring& title, DWORD limit) {
+  const DWORD start = GetTickCount();
+  std::optional<HWND> box;
+  for (;;) {
+    for (HWND h : TopLevelWindows())
+      if (ClassOf(h) == L"#32770" && TitleOf(h) == title && IsWindowVisible(h)) { box = h; break; }
+    if (box) break;
+    if (GetTickCount() - start >= limit) { Out(L"found=0"); return 1; }
+    Sleep(50);
+  }
+  Describe(*box);
+  // The message is the static control with the id 0xFFFF; the icon, when there is one, has its own.
+  std::wstring text, buttons;
+  for (HWND c = GetWindow(*box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const std::wstring cls = ClassOf(c);
+    if (_wcsicmp(cls.c_str(), L"Static") == 0 && GetDlgCtrlID(c) == 0xFFFF) text = TextOf(c);
+    if (_wcsicmp(cls.c_str(), L"Button") == 0) buttons += (buttons.empty() ? L"" : L"|") + TextOf(c);
+  }
+  Out(L"text=" + Escaped(text));
+  Out(L"buttons=" + buttons);
+  return 0;
+}
+
+int WatchRect(const std::vector<std::wstring>& a) {
+  if (a.size() < 4) return Usage();
+  const DWORD limit = static_cast<DWORD>(_wtoi(a[3].c_str()));
+  int key = 0;
+  for (size_t i = 4; i < a.size(); ++i) {
+    if (a[i] == L"--key" && i + 1 < a.size()) key = _wtoi(a[++i].c_str());
+    else return Usage();
+  }
+  const auto h = Find(a[2], L"", false);
+  if (!h) { Out(L"found=0"); return 1; }
+  RECT before{};
+  GetWindowRect(*h, &before);
+  LARGE_INTEGER freq, t0, now;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
+  if (key) {
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_KEYBOARD;
+    in[0].ki.wVk = in[1].ki.wVk = static_cast<WORD>(key);
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof(INPUT));
+  }
+  Out(L"before=" + RectText(before));
+  for (;;) {
+    RECT r{};
+    QueryPerformanceCounter(&now);
+    const long long ms = (now.QuadPart - t0.QuadPart) * 1000 / freq.QuadPart;
+    if (!GetWindowRect(*h, &r)) { Out(L"changed=0"); return 1; }
+    if (!EqualRect(&r, &before)) {
+      Out(L"changed=1");
+      Out(L"rect=" + RectText(r));
+      Out(L"ms=" + Num(ms));
+      return 0;
+    }
+    if (ms >= limit) { Out(L"changed=0"); return 1; }
+    Sleep(1);
+  }
+}
+
+int HoldFile(const std::vector<std::wstring>& a) {
+  if (a.size() < 3) return Usage();
+  int seconds = 600;
+  for (size_t i = 3; i < a.size(); ++i) {
+    if (a[i] == L"--seconds" && i + 1 < a.size()) seconds = _wtoi(a[++i].c_str());
+    else return Usage();
+  }
+  HANDLE f = CreateFileW(a[2].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) { Out(L"error=" + Num(GetLastError())); return 1; }
+  Out(L"ready=1");
+  Sleep(static_cast<DWORD>(seconds) * 1000);
+  CloseHandle(f);
+  return 0;
 }
 
 // --- reading commands ----------------------------------------------------------------------------
@@ -398,6 +502,9 @@ int Run(const std::vector<std::wstring>& a) {
     }
     return 0;
   }
+  if (cmd == L"msgbox" && a.size() >= 4) return MessageBoxText(a[2], static_cast<DWORD>(_wtoi(a[3].c_str())));
+  if (cmd == L"watch") return WatchRect(a);
+  if (cmd == L"hold") return HoldFile(a);
   if (cmd == L"topmost-window") return ColorWindow(a, true);
   if (cmd == L"color-window") return ColorWindow(a, false);
   if (cmd == L"focus-window") return FocusWindow(a);
