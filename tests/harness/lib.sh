@@ -214,6 +214,24 @@ _lib_marked_pids() {
   done
 }
 
+# Programs of an earlier test of this session that was killed before it could clean up (a CTest
+# timeout, say) would disturb this one: stop them first.
+_lib_reap_strays() {
+  local f pid strays=()
+  for f in /proc/[0-9]*/environ; do
+    pid=${f#/proc/}; pid=${pid%/environ}
+    grep -qzxF "SESSION_DIR=$SESSION_DIR" "$f" 2>/dev/null || continue
+    grep -qz '^CLOCK_TEST_ID=' "$f" 2>/dev/null || continue
+    grep -qzxF "CLOCK_TEST_ID=$CLOCK_TEST_ID" "$f" 2>/dev/null && continue
+    tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qE "$_lib_wine_service" && continue
+    strays+=("$pid")
+  done
+  if ((${#strays[@]})); then
+    echo "setup: stopping ${#strays[@]} program(s) left by an earlier test: ${strays[*]}" >&2
+    kill -9 "${strays[@]}" 2>/dev/null || true
+  fi
+}
+
 _lib_cleanup() {
   local status=$? pid left
   set +e
@@ -229,5 +247,6 @@ _lib_cleanup() {
   fi
   exit "$status"
 }
+_lib_reap_strays
 trap _lib_cleanup EXIT
 trap 'exit 130' INT TERM

@@ -68,6 +68,8 @@ write_reg() {  # write_reg FILE: reg text on stdin, stored as UTF-16LE with BOM 
   python3 -c 'import sys; open(sys.argv[1], "wb").write("\ufeff".encode("utf-16-le") + sys.stdin.read().replace("\n", "\r\n").encode("utf-16-le"))' "$1"
 }
 
+zpath() { local p; p=$(realpath -m "$1"); echo "Z:${p//\//\\}"; }  # a Unix path as Wine's drive Z: shows it
+
 wine_version() { wine --version 2>/dev/null || echo unknown; }
 
 make_template() {
@@ -99,7 +101,7 @@ EOF
   (
     export WINEPREFIX=$template.tmp WINEDEBUG=-all WINEDLLOVERRIDES=$dll_overrides SESSION_DIR=$session_dir
     wineboot -i >"$session_dir/wineboot.log" 2>&1 || { cat "$session_dir/wineboot.log" >&2; exit 1; }
-    wine regedit /S "$(winepath -w "$reg")" >>"$session_dir/wineboot.log" 2>&1
+    wine regedit /S "$(zpath "$reg")" >>"$session_dir/wineboot.log" 2>&1
     wineserver -w
   ) || die "wineboot failed"
   wine_version >"$template.tmp/.ready"
@@ -177,14 +179,14 @@ EOF
   . "$session_dir/env"
   set +a
   # A persistent server keeps Wine's own services up between the tests' programs.
-  wineserver -p
+  wineserver -p </dev/null >>"$session_dir/wine-start.log" 2>&1
   write_reg "$session_dir/session.reg" <<EOF
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineBrowser]
 "Browsers"="${session_dir//\\/\\\\}/browser.sh"
 EOF
-  wine regedit /S "$(winepath -w "$session_dir/session.reg")" </dev/null >"$session_dir/wine-start.log" 2>&1 \
+  wine regedit /S "$(zpath "$session_dir/session.reg")" </dev/null >>"$session_dir/wine-start.log" 2>&1 \
     || die "could not write the session's registry settings"
   trap - EXIT
   log "started: DISPLAY=$DISPLAY prefix=$WINEPREFIX (env: $session_dir/env)"
