@@ -10,7 +10,8 @@
 //   probe wait CLASS TIMEOUT_MS [TITLE]  like find, once such a window is visible; found=0 and 1 at timeout
 //   probe gone CLASS TIMEOUT_MS      waits until no top-level window of CLASS exists; gone=1, or gone=0 and 1
 //   probe tree CLASS [TITLE]         the window's descendants in depth-first pre-order (GW_CHILD/GW_HWNDNEXT),
-//                                    one line each: index depth hwnd class visible text (WM_GETTEXT)
+//                                    one line each: index depth hwnd class visible len (WM_GETTEXTLENGTH,
+//                                    "?" when unanswered) text (WM_GETTEXT, at most 4096 units)
 //   probe pixel X Y                  colour of a screen pixel from the desktop's DC: pixel=0x00BBGGRR
 //   probe at X Y                     WindowFromPoint: hwnd class root root_class title (of the root)
 //   probe zorder [--visible]         top-level windows from the top: hwnd class exstyle topmost visible
@@ -90,17 +91,24 @@ std::wstring TitleOf(HWND h) {
   return buf;
 }
 
+// The length a window reports for its text (WM_GETTEXTLENGTH), also another process's child.
+std::optional<DWORD_PTR> TextLengthOf(HWND h) {
+  DWORD_PTR len = 0;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) return std::nullopt;
+  return len;
+}
+
 // The text of any window, also another process's child; bounded in time and size.
 std::wstring TextOf(HWND h) {
-  DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) return L"<no answer>";
-  if (len > 4096) len = 4096;
-  std::wstring buf(len + 1, L'\0');
+  auto len = TextLengthOf(h);
+  if (!len) return L"<no answer>";
+  if (*len > 4096) *len = 4096;
+  std::wstring buf(*len + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXT, len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, *len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
                            1000, &copied))
     return L"<no answer>";
-  buf.resize(wcsnlen(buf.c_str(), len));
+  buf.resize(wcsnlen(buf.c_str(), *len));
   return buf;
 }
 
@@ -384,8 +392,10 @@ int HoldFile(const std::vector<std::wstring>& a) {
 
 void Walk(HWND parent, int depth, int& index) {
   for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    const auto len = TextLengthOf(c);
     Out(L"index=" + Num(index) + L" depth=" + Num(depth) + L" hwnd=" + Hwnd(c) + L" class=" + ClassOf(c) +
-        L" visible=" + Num(IsWindowVisible(c) != 0) + L" text=" + OneLine(TextOf(c)));
+        L" visible=" + Num(IsWindowVisible(c) != 0) + L" len=" +
+        (len ? Num(static_cast<long long>(*len)) : std::wstring(L"?")) + L" text=" + OneLine(TextOf(c)));
     ++index;
     Walk(c, depth + 1, index);
   }
