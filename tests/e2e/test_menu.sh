@@ -8,6 +8,7 @@
 # Win32-layer tests check them in-process.)
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
+xdotool mousemove 1919 1079  # the pointer away from where the clock appears
 site=${CLOCK_SITE_HOST:-www.veltrano.example}
 dir=$(settings_dir)
 ini=$dir/raviraz_uvuza.ini

@@ -6,6 +6,7 @@
 # while the clock keeps ticking and leave the old files as they were.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
+xdotool mousemove 1919 1079  # the pointer away from where the clock appears
 dir=$(settings_dir)
 ini=$dir/raviraz_uvuza.ini
 fnt=$dir/raviraz_uvuza.fnt
