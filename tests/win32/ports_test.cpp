@@ -53,6 +53,22 @@ TEST(Files, ReplaceReadAndErrors) {
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w', '!'}));
 }
 
+TEST(Files, ReadOnlyFileIsNotReplaced) {
+  Win32Files files;
+  const std::u16string path = TempDir() + u"ro.ini";
+  ::SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+  files.ReplaceFile(path, {'k', 'e', 'e', 'p'}, u"Unable to write to %s");
+  ASSERT_TRUE(::SetFileAttributesW(W(path), FILE_ATTRIBUTE_READONLY));
+  try {
+    files.ReplaceFile(path, {'l', 'o', 's', 't'}, u"Unable to write to %s");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.text(), u"Unable to write to " + path);
+  }
+  EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
+  ::SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Files, CreateDirectoriesMakesMissingParents) {
   Win32Files files;
   const std::u16string dir = TempDir() + u"x\\y\\z\\";
