@@ -31,7 +31,7 @@ class TestServer {
     addr.sin_port = 0;
     ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::listen(listener_.get(), 4);
-    int size = sizeof addr;
+    int size = static_cast<int>(sizeof addr);
     ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&addr), &size);
     port_ = ntohs(addr.sin_port);
     thread_ = std::thread([this] { Serve(); });

@@ -90,7 +90,7 @@ unique_socket Connect(const addrinfo* list, Clock::time_point deadline, const st
     if (w == Wait::Expired) return {};
     if (w == Wait::Failed) continue;
     int error = 0;
-    int size = sizeof error;
+    int size = static_cast<int>(sizeof error);
     if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0)
       return s;
   }
