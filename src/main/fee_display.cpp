@@ -15,6 +15,9 @@ void Tclockform::TimerFeeTimer() {
 }
 
 void Tclockform::ApplyFeeResult(const FeePollResult& result) {
+  // A lookup that was under way when the fee display was switched off changes nothing: while the
+  // display is off the captions and LastContract keep their values.
+  if (!lblfee.visible) return;
   const FeeJobOutcome outcome = ApplyFeeReply(result.code, LastContract, result.reply);
   switch (outcome.kind) {
     case FeeJobOutcome::Nothing:

@@ -53,6 +53,11 @@ TEST(FeeDisplay, SwitchOffStopsPollingAndSaves) {
   f.menufeeClick();
   f.TimerFeeTimer();
   EXPECT_EQ(rig.fee.started.size(), 1u);
+  // Switched off while that lookup is under way: its reply changes nothing.
+  f.menufeeClick();
+  rig.fee.Finish(u"rb2410", u"x|y");
+  EXPECT_EQ(f.lblfee.Caption(), u"");
+  EXPECT_EQ(f.LastContract, u"");
 }
 
 TEST(FeeDisplay, ClickOpensTheContractPage) {
