@@ -42,11 +42,21 @@ unsky() { ! sky; }
 wait_until 5 unsky || fail "the hover colour stayed after the pointer left"
 
 # Drag with the left button held on the time.
-xdotool mousemove $((l + 10)) $((t + 10)) mousedown 1
+# Wine must have seen the pointer arrive before the button goes down, or the move starts from
+# where it last saw the pointer.
+xdotool mousemove $((l + 10)) $((t + 10))
+sleep 0.3
+xdotool mousemove $((l + 11)) $((t + 11))
+sleep 0.2
+xdotool mousemove $((l + 10)) $((t + 10))
+sleep 0.2
+xdotool mousedown 1
+sleep 0.2
 for step in 1 2 3 4 5 6 7 8 9 10; do
   xdotool mousemove $((l + 10 + step * 12)) $((t + 10 + step * 6))
   sleep 0.05
 done
+sleep 0.2
 xdotool mouseup 1
 moved() { read -r nl nt _ _ <<<"$(probe find Tclockform | kv rect)"; [[ $nl == $((l + 120)) && $nt == $((t + 60)) ]]; }
 wait_until 5 moved || fail "drag did not move the window: $(probe find Tclockform | kv rect)"
