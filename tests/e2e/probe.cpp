@@ -91,10 +91,33 @@ std::wstring TitleOf(HWND h) {
   return buf;
 }
 
+// Processes that let a text request time out in this run: their other windows are not asked again,
+// so reading a hung program's tree costs one time-out, not one per window (Wine does not shorten
+// the wait for a hung program).
+std::vector<DWORD> g_silentProcesses;
+
+bool Silent(HWND h) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  for (DWORD p : g_silentProcesses)
+    if (p == pid) return true;
+  return false;
+}
+
+void MarkSilent(HWND h) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  if (IsWindow(h)) g_silentProcesses.push_back(pid);
+}
+
 // The length a window reports for its text (WM_GETTEXTLENGTH), also another process's child.
 std::optional<DWORD_PTR> TextLengthOf(HWND h) {
   DWORD_PTR len = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) return std::nullopt;
+  if (Silent(h)) return std::nullopt;
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &len)) {
+    MarkSilent(h);
+    return std::nullopt;
+  }
   return len;
 }
 
@@ -106,8 +129,10 @@ std::wstring TextOf(HWND h) {
   std::wstring buf(*len + 1, L'\0');
   DWORD_PTR copied = 0;
   if (!SendMessageTimeoutW(h, WM_GETTEXT, *len + 1, reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
-                           1000, &copied))
+                           1000, &copied)) {
+    MarkSilent(h);
     return L"<no answer>";
+  }
   buf.resize(wcsnlen(buf.c_str(), *len));
   return buf;
 }

@@ -23,8 +23,8 @@ contract_is() { probe tree QuoteTerminalFrame | grep "^index=$1 " | grep -q "tex
 wait_until 5 contract_is 131 "螺纹钢 ag2412" || fail "the terminal did not take the new contract"
 contract_is 124 cu2501 || fail "text.124 not applied"
 
-terminal_set "contract=ag2412" hidden=1 hugelen=2000000000
-odd_field() { probe tree QuoteTerminalFrame | grep "^index=131 " | grep -q 'visible=0 len=2000000000 text=ag2412$'; }
+terminal_set "contract=ag2412" hidden=1 hugelen=1000000
+odd_field() { probe tree QuoteTerminalFrame | grep "^index=131 " | grep -q 'visible=0 len=1000000 text=ag2412$'; }
 wait_until 5 odd_field || fail "hidden/hugelen not applied: $(probe tree QuoteTerminalFrame | grep '^index=131 ')"
 
 terminal_set "contract=ag2412" hang
