@@ -101,6 +101,12 @@ TEST(Clock, LocalTimeAndLocale) {
   EXPECT_EQ(t.weekday, st.wDayOfWeek);
   const Locale l = clock.CurrentLocale();
   for (const auto& name : l.shortDayNames) EXPECT_FALSE(name.empty());
+  // The test session runs as a Chinese user: the weekday names come from that locale.
+  wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
+  ::GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH);
+  EXPECT_STREQ(locale, L"zh-CN");
+  EXPECT_EQ(l.shortDayNames[0], u"周日");
+  EXPECT_EQ(l.timeSeparator, u":");
 }
 
 }  // namespace
