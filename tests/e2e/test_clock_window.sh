@@ -41,27 +41,37 @@ xdotool mousemove 20 20
 unsky() { ! sky; }
 wait_until 5 unsky || fail "the hover colour stayed after the pointer left"
 
-# Drag with the left button held on the time.
-# Wine must have seen the pointer arrive before the button goes down, or the move starts from
-# where it last saw the pointer.
-xdotool mousemove $((l + 10)) $((t + 10))
-sleep 0.3
-xdotool mousemove $((l + 11)) $((t + 11))
-sleep 0.2
-xdotool mousemove $((l + 10)) $((t + 10))
-sleep 0.2
-xdotool mousedown 1
-sleep 0.2
-for step in 1 2 3 4 5 6 7 8 9 10; do
-  xdotool mousemove $((l + 10 + step * 12)) $((t + 10 + step * 6))
-  sleep 0.05
-done
-sleep 0.2
-xdotool mouseup 1
+# Drag with the left button held on the time. Wine hands a window to the window manager when it is
+# first activated, and the window manager sometimes places it anew at that moment (at 0,0), which
+# is no move of ours; so a drag that did not follow the pointer is tried again from where the window
+# then stands, and it must follow the pointer exactly within three tries.
+drag() {  # drag DX DY: press on the time, move in steps, release
+  xdotool mousemove $((l + 10)) $((t + 10))
+  sleep 0.3
+  xdotool mousemove $((l + 11)) $((t + 11))
+  sleep 0.2
+  xdotool mousemove $((l + 10)) $((t + 10))
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  for step in 1 2 3 4 5 6 7 8 9 10; do
+    xdotool mousemove $((l + 10 + step * $1 / 10)) $((t + 10 + step * $2 / 10))
+    sleep 0.05
+  done
+  sleep 0.2
+  xdotool mouseup 1
+}
 moved() { read -r nl nt _ _ <<<"$(probe find Tclockform | kv rect)"; [[ $nl == $((l + 120)) && $nt == $((t + 60)) ]]; }
-wait_until 5 moved || fail "drag did not move the window: $(probe find Tclockform | kv rect)"
+followed=0
+for attempt in 1 2 3; do
+  read -r l t r b <<<"$(probe find Tclockform | kv rect)"
+  drag 120 60
+  if wait_until 3 moved; then followed=1; break; fi
+  echo "drag $attempt: the window stands at $(probe find Tclockform | kv rect), not $((l + 120)) $((t + 60))" >&2
+  sleep 1
+done
+((followed)) || fail "drag did not move the window with the pointer"
 read -r l t r b <<<"$(probe find Tclockform | kv rect)"
-
 
 
 # The wheel: one notch up makes the time bigger.
