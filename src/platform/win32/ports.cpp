@@ -194,7 +194,10 @@ void ShellBrowser::Open(std::u16string_view url) {
 // ---- dialogs ----
 
 void Win32Dialogs::ShowMessage(std::u16string_view text) {
-  ::MessageBoxW(owner_, Wide(text).c_str(), L"vedu", MB_OK);
+  // Before the clock is shown (an error at start-up) the box stands alone: a hidden owner would be
+  // activated when the box closes.
+  const HWND owner = owner_ && ::IsWindowVisible(owner_) ? owner_ : nullptr;
+  ::MessageBoxW(owner, Wide(text).c_str(), L"vedu", MB_OK);
 }
 
 std::optional<Color> Win32Dialogs::PickColor(Color initial) {
