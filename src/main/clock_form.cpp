@@ -99,11 +99,10 @@ void Tclockform::FormCreate() {
   lbltimeHint = std::u16string(kUsageText);
   lbltimeShowHint = true;
   Application.hintHidePause = 20000;
-  // The window always paints through an off-screen buffer (the Win32 layer's paint routine).
+  // Double buffering and the absence of any taskbar button are the Win32 layer's: it paints through
+  // an off-screen buffer, and the window is an ownerless tool window.
   lbltime.left = 0;
   lbltime.top = 0;
-  // The application window's taskbar button: this window is a tool window and has no owner that
-  // could show one (the Win32 layer).
   // A settings or font file that cannot be read is reported, and start-up goes on without it: the
   // clock must tick whatever its files hold.
   Run([&] { LoadSettings(); });
