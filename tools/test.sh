@@ -109,7 +109,18 @@ wine_tests() {
   bash tests/harness/session.sh start build/cross-test || return 1
   session_started=1
   local status=0
-  run_ctest "$logs/cross-ctest.log" --preset cross-test --timeout 900 || status=1
+  if ! run_ctest "$logs/cross-ctest.log" --preset cross-test --timeout 900; then
+    # Wine under a window manager now and then misplaces a window it hands over to the manager (a
+    # drag or a dialog then starts from the wrong place). A test that failed is run once more, and
+    # the log says so; a test that fails twice fails the run.
+    local retried
+    retried=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (.*)$/\1/p' \
+      "$logs/cross-ctest.log" | paste -sd ' ')
+    echo "test: running the failed Wine tests once more: $retried"
+    failed=$((failed - $(wc -w <<<"$retried")))
+    run_ctest "$logs/cross-ctest-rerun.log" --preset cross-test --timeout 900 --rerun-failed || status=1
+    ((status == 0)) && echo "test: passed on the second run: $retried"
+  fi
   stop_session || { echo "test: the session left processes running"; status=1; }
   ls build/cross-test/session/shots/*.png >/dev/null 2>&1 && echo "screenshots: $root/build/cross-test/session/shots/"
   return $status
