@@ -111,13 +111,17 @@ wine_tests() {
   local status=0
   if ! run_ctest "$logs/cross-ctest.log" --preset cross-test --timeout 900; then
     # Wine under a window manager now and then misplaces a window it hands over to the manager (a
-    # drag or a dialog then starts from the wrong place). A test that failed is run once more, and
-    # the log says so; a test that fails twice fails the run.
+    # drag or a menu then starts from the wrong place), and such a state can last for the session.
+    # A test that failed is run once more in a fresh session, and the log says so; a test that
+    # fails twice fails the run.
     local retried
     retried=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (.*)$/\1/p' \
       "$logs/cross-ctest.log" | paste -sd ' ')
-    echo "test: running the failed Wine tests once more: $retried"
+    echo "test: running the failed Wine tests once more, in a new session: $retried"
     failed=$((failed - $(wc -w <<<"$retried")))
+    stop_session || { echo "test: the session left processes running"; status=1; }
+    bash tests/harness/session.sh start build/cross-test || return 1
+    session_started=1
     run_ctest "$logs/cross-ctest-rerun.log" --preset cross-test --timeout 900 --rerun-failed || status=1
     ((status == 0)) && echo "test: passed on the second run: $retried"
   fi
