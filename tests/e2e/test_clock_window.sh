@@ -42,9 +42,10 @@ unsky() { ! sky; }
 wait_until 5 unsky || fail "the hover colour stayed after the pointer left"
 
 # Drag with the left button held on the time. Wine hands a window to the window manager when it is
-# first activated, and the window manager sometimes places it anew at that moment (at 0,0), which
-# is no move of ours; so a drag that did not follow the pointer is tried again from where the window
-# then stands, and it must follow the pointer exactly within three tries.
+# first activated, and now and then it loses track of the window's place at that moment: it then
+# believes the window stands at 0,0 inside the manager's frame while the screen shows it elsewhere,
+# for the rest of that window's life. A drag that did not follow the pointer is therefore tried
+# again with a new clock; it must follow the pointer exactly within three tries.
 drag() {  # drag DX DY: press on the time, move in steps, release
   xdotool mousemove $((l + 10)) $((t + 10))
   sleep 0.3
@@ -60,6 +61,10 @@ drag() {  # drag DX DY: press on the time, move in steps, release
   done
   sleep 0.2
   xdotool mouseup 1
+  # Once Wine has handed the window to the window manager, the move is the manager's, and a move it
+  # started after the button was already up keeps the pointer grabbed until Escape.
+  sleep 0.3
+  xdotool key Escape
 }
 moved() { read -r nl nt _ _ <<<"$(probe find Tclockform | kv rect)"; [[ $nl == $((l + 120)) && $nt == $((t + 60)) ]]; }
 followed=0
@@ -68,7 +73,11 @@ for attempt in 1 2 3; do
   drag 120 60
   if wait_until 3 moved; then followed=1; break; fi
   echo "drag $attempt: the window stands at $(probe find Tclockform | kv rect), not $((l + 120)) $((t + 60))" >&2
-  sleep 1
+  stop_clock || true
+  reset_settings
+  start_clock
+  wait_window Tclockform 30 >/dev/null
+  sleep 1.5
 done
 ((followed)) || fail "drag did not move the window with the pointer"
 read -r l t r b <<<"$(probe find Tclockform | kv rect)"
