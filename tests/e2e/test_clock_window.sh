@@ -4,6 +4,13 @@
 # the pointer on the time turns it sky blue, a right click opens the menu, and closing saves.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
+# Wine hands a window to the window manager when it is first activated, and now and then it then
+# loses track of the window's place (it believes the window stands at 0,0 inside the manager's frame
+# while the screen shows it elsewhere). This clock is kept out of the window manager's hands, as
+# real Windows keeps it: the setting is read when the program starts and is taken back afterwards.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+restore_managed() { wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true; }
+trap 'restore_managed; _lib_cleanup' EXIT
 reset_settings
 start_clock
 info=$(wait_window Tclockform 30)
