@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fee/contract.h"
+#include "core/fee/contract.h"
 
 namespace {
 

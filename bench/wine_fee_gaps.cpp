@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "fee/poll.h"
-#include "platform/win32/clock_window.h"
-#include "platform/win32/fee_worker.h"
-#include "platform/win32/http_client.h"
-#include "platform/win32/ports.h"
-#include "platform/win32/window_tree.h"
-#include "ui/text.h"
+#include "core/fee/poll.h"
+#include "win32/clock_window.h"
+#include "win32/fee_worker.h"
+#include "win32/http_client.h"
+#include "win32/ports.h"
+#include "win32/window_tree.h"
+#include "core/ui/text.h"
 
 namespace {
 

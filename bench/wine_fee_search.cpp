@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fee/contract.h"
-#include "platform/win32/handles.h"
-#include "platform/win32/window_tree.h"
+#include "core/fee/contract.h"
+#include "win32/handles.h"
+#include "win32/window_tree.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "main/time_format.h"
-#include "platform/win32/ports.h"
-#include "platform/win32/second_pulse.h"
+#include "core/clock/time_format.h"
+#include "win32/ports.h"
+#include "win32/second_pulse.h"
 
 namespace {
 

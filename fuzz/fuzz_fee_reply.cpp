@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "fee/http.h"
+#include "core/fee/http.h"
 
 namespace {
 

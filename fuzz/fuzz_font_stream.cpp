@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "settings/font_stream.h"
-#include "ui/error.h"
+#include "core/settings/font_stream.h"
+#include "core/ui/error.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "settings/integer.h"
-#include "settings/profile.h"
+#include "core/settings/integer.h"
+#include "core/settings/profile.h"
 
 namespace {
 

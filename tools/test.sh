@@ -4,7 +4,8 @@
 # the Wine tests in a private Xvfb session that is always stopped afterwards. Exits non-zero when
 # anything failed; the last line sums up the tests run.
 #
-# Environment: CLOCK_FUZZ_SECONDS (default 20) is how long each fuzz target runs.
+# Environment: CLOCK_FUZZ_SECONDS (default 20) is how long each fuzz target runs; CLOCK_TEST_FEE_HOST
+# (default 127.0.0.1:18931) is where the test builds look for the local fee service.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -91,7 +92,8 @@ fuzz() {
 }
 
 cross_build() {
-  cmake --preset cross-test >"$logs/cross-configure.log" 2>&1 || { cat "$logs/cross-configure.log"; return 1; }
+  # CLOCK_TEST_FEE_HOST moves the local fee service to another port (two work trees testing at once).
+  cmake --preset cross-test ${CLOCK_TEST_FEE_HOST:+-DCLOCK_FEE_HOST=$CLOCK_TEST_FEE_HOST} >"$logs/cross-configure.log" 2>&1 || { cat "$logs/cross-configure.log"; return 1; }
   cmake --build --preset cross-test
 }
 

@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "platform/win32/clock_window.h"
-#include "platform/win32/fee_worker.h"
-#include "platform/win32/ports.h"
-#include "ui/text.h"
+#include "win32/clock_window.h"
+#include "win32/fee_worker.h"
+#include "win32/ports.h"
+#include "core/ui/text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};

@@ -1,7 +1,7 @@
 // Addresses of the maker's pages that the clock opens.
 #include <gtest/gtest.h>
 
-#include "fee/address.h"
+#include "core/fee/address.h"
 
 namespace clk {
 namespace {

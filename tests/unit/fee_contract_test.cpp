@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fee/contract.h"
+#include "core/fee/contract.h"
 
 namespace clk {
 namespace {

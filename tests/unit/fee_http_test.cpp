@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fee/http.h"
+#include "core/fee/http.h"
 
 namespace clk {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "fee/poll.h"
-#include "fee/split.h"
+#include "core/fee/poll.h"
+#include "core/fee/split.h"
 
 namespace clk {
 namespace {

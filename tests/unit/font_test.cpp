@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ui/font.h"
+#include "core/ui/font.h"
 
 namespace clk {
 namespace {

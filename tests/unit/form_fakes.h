@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "main/clock_form.h"
-#include "platform/ports.h"
-#include "ui/error.h"
+#include "core/clock/clock.h"
+#include "core/ports.h"
+#include "core/ui/error.h"
 
 namespace clk::test {
 

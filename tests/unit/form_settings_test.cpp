@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "form_fakes.h"
-#include "settings/font_stream.h"
+#include "core/settings/font_stream.h"
 
 namespace clk::test {
 namespace {

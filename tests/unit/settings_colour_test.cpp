@@ -3,8 +3,8 @@
 
 #include <set>
 
-#include "settings/colour_text.h"
-#include "ui/error.h"
+#include "core/settings/colour_text.h"
+#include "core/ui/error.h"
 
 namespace clk {
 namespace {

@@ -5,10 +5,10 @@
 #include <iterator>
 #include <map>
 
-#include "settings/font_file.h"
-#include "settings/font_stream.h"
-#include "settings/settings_dir.h"
-#include "ui/error.h"
+#include "core/settings/font_file.h"
+#include "core/settings/font_stream.h"
+#include "core/settings/settings_dir.h"
+#include "core/ui/error.h"
 
 namespace clk {
 namespace {

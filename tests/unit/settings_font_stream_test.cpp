@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "settings/font_stream.h"
-#include "ui/error.h"
+#include "core/settings/font_stream.h"
+#include "core/ui/error.h"
 
 namespace clk {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "settings/integer.h"
+#include "core/settings/integer.h"
 
 namespace clk {
 namespace {

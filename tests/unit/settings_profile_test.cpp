@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "settings/profile.h"
+#include "core/settings/profile.h"
 
 namespace clk {
 namespace {

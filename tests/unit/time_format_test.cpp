@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "main/time_format.h"
+#include "core/clock/time_format.h"
 
 namespace clk {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/win32/http_client.h"
+#include "win32/http_client.h"
 
 namespace clk::win32 {
 namespace {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "fee/contract.h"
-#include "platform/win32/handles.h"
-#include "platform/win32/window_tree.h"
+#include "core/fee/contract.h"
+#include "win32/handles.h"
+#include "win32/window_tree.h"
 
 namespace clk::win32 {
 namespace {

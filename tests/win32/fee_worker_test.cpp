@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../unit/form_fakes.h"
-#include "platform/win32/clock_window.h"
-#include "platform/win32/fee_worker.h"
+#include "win32/clock_window.h"
+#include "win32/fee_worker.h"
 
 namespace clk::win32 {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "platform/win32/ports.h"
-#include "ui/error.h"
+#include "win32/ports.h"
+#include "core/ui/error.h"
 
 namespace clk::win32 {
 namespace {

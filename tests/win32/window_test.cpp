@@ -6,9 +6,9 @@
 #include <set>
 
 #include "../unit/form_fakes.h"
-#include "platform/win32/clock_window.h"
-#include "platform/win32/gdi.h"
-#include "platform/win32/second_pulse.h"
+#include "win32/clock_window.h"
+#include "win32/gdi.h"
+#include "win32/second_pulse.h"
 
 namespace clk::win32 {
 namespace {

@@ -1,0 +1,137 @@
+// The clock window's view of the outside world. The core is handed these interfaces; the Win32 layer
+// implements them, and the tests hand in fakes.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ui/color.h"
+#include "core/ui/font.h"
+
+namespace clk {
+
+struct Point { int x = 0; int y = 0; bool operator==(const Point&) const = default; };
+struct Size { int width = 0; int height = 0; bool operator==(const Size&) const = default; };
+struct Rect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+// Local wall-clock time, read afresh at each call.
+struct LocalTime {
+  int year = 2000, month = 1, day = 1;  // month 1..12
+  int weekday = 0;                      // 0 = Sunday
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+// The user's regional settings that the time formats use.
+struct Locale {
+  std::u16string shortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+  std::u16string timeSeparator = u":";
+};
+
+class ClockPort {
+ public:
+  virtual ~ClockPort() = default;
+  virtual LocalTime Now() = 0;
+  virtual Locale CurrentLocale() = 0;
+};
+
+// Measures one line of text in a font (an empty text is measured as the caller passes it).
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+  virtual Size Measure(const Font& font, std::u16string_view text) = 0;
+};
+
+class ScreenPort {
+ public:
+  virtual ~ScreenPort() = default;
+  // Colour of one screen pixel, kInvalidColor where none can be read.
+  virtual Color Pixel(Point p) = 0;
+  virtual Size PrimarySize() = 0;
+  // The virtual screen spanning all monitors.
+  virtual Rect VirtualScreen() = 0;
+  // Whether `r` touches any monitor of the current desktop.
+  virtual bool OnAnyMonitor(const Rect& r) = 0;
+  // Class name of the visible window at a screen point; nullopt when there is none.
+  virtual std::optional<std::u16string> ClassNameAt(Point p) = 0;
+};
+
+// The clock's own window.
+class WindowPort {
+ public:
+  virtual ~WindowPort() = default;
+  virtual void SetBounds(const Rect& r) = 0;  // outer rectangle in screen pixels
+  virtual void Invalidate() = 0;              // repaint from the core's state
+  // Applies the layered attributes; both false removes the layered style.
+  virtual void SetLayered(bool colorKey, bool alpha, Color key, std::uint8_t opacity) = 0;
+  virtual void LiftToTop() = 0;        // to the top of the topmost band, without activating
+  virtual void BeginSystemMove() = 0;  // the system's interactive move, as dragging a caption
+  virtual int Dpi() = 0;
+  virtual void Close() = 0;            // asks the window to close (runs the close query)
+  virtual void SetTickRunning(bool running) = 0;  // the clock tick (Timer1)
+  virtual void RequestTick() = 0;      // a tick as soon as possible (after a format change)
+};
+
+class DialogPort {
+ public:
+  virtual ~DialogPort() = default;
+  // A modal box with the text, one OK button, no icon, captioned with the application title.
+  virtual void ShowMessage(std::u16string_view text) = 0;
+  // The colour chooser preset to `initial`; nullopt when cancelled. Custom colours live for the run.
+  virtual std::optional<Color> PickColor(Color initial) = 0;
+  // The font chooser with effects, preset to `initial`; nullopt when cancelled.
+  virtual std::optional<Font> PickFont(const Font& initial) = 0;
+};
+
+// File access. Errors are reported as clk::Error with the platform's texts.
+class FilePort {
+ public:
+  virtual ~FilePort() = default;
+  // The roaming application-data folder, without a trailing separator; empty when unknown.
+  virtual std::u16string AppDataDir() = 0;
+  // Creates the folder and its missing parents; failures are not reported.
+  virtual void CreateDirectories(std::u16string_view path) = 0;
+  virtual bool FileExists(std::u16string_view path) = 0;  // false for folders
+  // The whole file, or nullopt when it does not exist. Throws Error("Cannot open file ...") otherwise.
+  virtual std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view path) = 0;
+  // Replaces the file whole: written beside it, then swapped in. Throws Error on failure with
+  // `errorPattern` ("%s" = path, second "%s" = the system's reason, where the pattern has one).
+  virtual void ReplaceFile(std::u16string_view path, const std::vector<std::uint8_t>& bytes,
+                           std::u16string_view errorPattern) = 0;
+};
+
+class BrowserPort {
+ public:
+  virtual ~BrowserPort() = default;
+  virtual void Open(std::u16string_view url) = 0;
+};
+
+// One fee poll run off the window's thread: find the contract, and when it differs from
+// `lastContract` ask the fee service. `done` is called on the window's thread.
+struct FeePollResult {
+  std::u16string code;   // the contract found (empty: none)
+  std::u16string reply;  // the reply text; empty when no request was made or it failed
+};
+class FeePort {
+ public:
+  virtual ~FeePort() = default;
+  virtual bool Busy() = 0;
+  virtual void Start(std::u16string lastContract, std::function<void(FeePollResult)> done) = 0;
+};
+
+struct Ports {
+  ClockPort* clock = nullptr;
+  TextMeasurer* measurer = nullptr;
+  ScreenPort* screen = nullptr;
+  WindowPort* window = nullptr;
+  DialogPort* dialogs = nullptr;
+  FilePort* files = nullptr;
+  BrowserPort* browser = nullptr;
+  FeePort* fee = nullptr;
+};
+
+}  // namespace clk

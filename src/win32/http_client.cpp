@@ -1,0 +1,195 @@
+// The fee lookup's connection: Winsock with non-blocking sockets, select() in short slices so that
+// the deadline and a stop request are noticed within 50 ms.
+#include "win32/http_client.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <utility>
+
+namespace clk::win32 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr milliseconds kSlice{50};
+
+// Winsock is started once for the process, by the first lookup, and stopped at its end.
+struct Winsock {
+  Winsock() {
+    WSADATA data;
+    ready = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }
+  ~Winsock() {
+    if (ready) ::WSACleanup();
+  }
+  Winsock(const Winsock&) = delete;
+  Winsock& operator=(const Winsock&) = delete;
+  bool ready = false;
+};
+
+bool WinsockReady() {
+  static Winsock winsock;
+  return winsock.ready;
+}
+
+enum class Wait { Ready, Failed, Expired };
+enum class For { Connect, Write, Read };
+
+Wait WaitFor(SOCKET s, For what, Clock::time_point deadline, const std::stop_token& stop) {
+  for (;;) {
+    if (stop.stop_requested()) return Wait::Expired;
+    const auto now = Clock::now();
+    if (now >= deadline) return Wait::Expired;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::min<Clock::duration>(deadline - now, kSlice))
+                        .count();
+    timeval tv{static_cast<long>(us / 1000000), static_cast<long>(us % 1000000)};
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    // A connection attempt that fails is reported in the exception set.
+    const int n = ::select(0, what == For::Read ? &ready : nullptr, what == For::Read ? nullptr : &ready,
+                           what == For::Connect ? &failed : nullptr, &tv);
+    if (n == SOCKET_ERROR) return Wait::Failed;
+    if (n > 0) return what == For::Connect && FD_ISSET(s, &failed) ? Wait::Failed : Wait::Ready;
+  }
+}
+
+struct AddrInfoFree {
+  void operator()(addrinfo* p) const { ::freeaddrinfo(p); }
+};
+
+std::unique_ptr<addrinfo, AddrInfoFree> Resolve(const FeeHost& host) {
+  // Host names of the fee core are plain ASCII (letters, digits and "-._%~:").
+  std::string name(host.host.begin(), host.host.end());
+  const std::string port = std::to_string(host.port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(name.c_str(), port.c_str(), &hints, &list) != 0) return nullptr;
+  return std::unique_ptr<addrinfo, AddrInfoFree>(list);
+}
+
+// The first address of the list that accepts the connection before the deadline.
+unique_socket Connect(const addrinfo* list, Clock::time_point deadline, const std::stop_token& stop) {
+  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    unique_socket s(::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol));
+    if (!s) continue;
+    u_long nonBlocking = 1;
+    if (::ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) continue;
+    if (::connect(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return s;
+    if (::WSAGetLastError() != WSAEWOULDBLOCK) continue;
+    const Wait w = WaitFor(s.get(), For::Connect, deadline, stop);
+    if (w == Wait::Expired) return {};
+    if (w == Wait::Failed) continue;
+    int error = 0;
+    int size = static_cast<int>(sizeof error);
+    if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0)
+      return s;
+  }
+  return {};
+}
+
+bool SendAll(SOCKET s, std::string_view bytes, Clock::time_point deadline, const std::stop_token& stop) {
+  while (!bytes.empty()) {
+    const int n = ::send(s, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), 0);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK &&
+        WaitFor(s, For::Write, deadline, stop) == Wait::Ready)
+      continue;
+    return false;
+  }
+  return true;
+}
+
+std::u16string ReadReply(SOCKET s, Clock::time_point deadline, const std::stop_token& stop) {
+  FeeReplyReader reader(&DecodeWithCodePage);
+  char buf[4096];
+  for (;;) {
+    const int n = ::recv(s, buf, sizeof buf, 0);
+    if (n > 0) {
+      if (reader.Feed(std::string_view(buf, static_cast<std::size_t>(n))) != FeeReplyReader::Status::NeedMore)
+        break;
+      continue;
+    }
+    if (n == 0) {  // the server has closed: a body without a length ends here
+      reader.Finish();
+      break;
+    }
+    if (::WSAGetLastError() != WSAEWOULDBLOCK) break;  // reset or broken: the reply is lost
+    if (WaitFor(s, For::Read, deadline, stop) != Wait::Ready) break;
+  }
+  return reader.status() == FeeReplyReader::Status::Done ? reader.text() : std::u16string();
+}
+
+}  // namespace
+
+std::optional<UINT> CodePageOfCharset(std::string_view name) {
+  struct Entry {
+    std::string_view name;
+    UINT codePage;
+  };
+  static constexpr Entry kTable[] = {
+      {"gbk", 936},           {"gb2312", 936},          {"cp936", 936},          {"windows-936", 936},
+      {"ms936", 936},         {"x-gbk", 936},           {"csgb2312", 936},       {"gb_2312-80", 936},
+      {"euc-cn", 936},        {"x-euc-cn", 936},        {"gb18030", 54936},      {"big5", 950},
+      {"cp950", 950},         {"x-big5", 950},          {"big5-hkscs", 950},     {"csbig5", 950},
+      {"shift_jis", 932},     {"shift-jis", 932},       {"sjis", 932},           {"x-sjis", 932},
+      {"ms_kanji", 932},      {"windows-31j", 932},     {"cp932", 932},          {"csshiftjis", 932},
+      {"euc-jp", 20932},      {"x-euc-jp", 20932},      {"euc-kr", 949},         {"ks_c_5601-1987", 949},
+      {"cp949", 949},         {"windows-949", 949},     {"csksc56011987", 949},  {"koi8-r", 20866},
+      {"cskoi8r", 20866},     {"koi8-u", 21866},        {"ibm866", 866},         {"cp866", 866},
+      {"windows-874", 874},   {"tis-620", 874},         {"windows-1250", 1250},  {"windows-1251", 1251},
+      {"windows-1253", 1253}, {"windows-1254", 1254},   {"windows-1255", 1255},  {"windows-1256", 1256},
+      {"windows-1257", 1257}, {"windows-1258", 1258},   {"cp1250", 1250},        {"cp1251", 1251},
+      {"iso-8859-2", 28592},  {"iso-8859-3", 28593},    {"iso-8859-4", 28594},   {"iso-8859-5", 28595},
+      {"iso-8859-6", 28596},  {"iso-8859-7", 28597},    {"iso-8859-8", 28598},   {"iso-8859-9", 28599},
+      {"iso-8859-13", 28603}, {"iso-8859-15", 28605},   {"latin2", 28592},       {"latin-9", 28605},
+  };
+  for (const Entry& e : kTable)
+    if (e.name == name) return e.codePage;
+  return std::nullopt;
+}
+
+std::optional<std::u16string> DecodeWithCodePage(std::string_view charset, std::string_view bytes) {
+  auto codePage = CodePageOfCharset(charset);
+  // GB18030 is a superset of GBK; where the system lacks its code page, GBK reads all but its
+  // four-byte sequences.
+  if (codePage == 54936u && !::IsValidCodePage(54936)) codePage = 936;
+  if (!codePage || !::IsValidCodePage(*codePage)) return std::nullopt;
+  if (bytes.empty()) return std::u16string();
+  const int size = static_cast<int>(bytes.size());  // bodies are bounded by the reply reader
+  const int n = ::MultiByteToWideChar(*codePage, 0, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::u16string text(static_cast<std::size_t>(n), u'\0');
+  ::MultiByteToWideChar(*codePage, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), n);
+  return text;
+}
+
+FeeHttpClient::FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits)
+    : host_(ParseFeeHost(hostText)), limits_(limits) {}
+
+std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop) const {
+  if (!host_ || code.empty() || !WinsockReady()) return {};
+  const auto start = Clock::now();
+  const auto deadline = start + milliseconds(limits_.exchangeMs);
+  const auto connectDeadline = std::min(deadline, start + milliseconds(limits_.connectMs));
+  const auto addresses = Resolve(*host_);
+  if (!addresses || stop.stop_requested()) return {};
+  const unique_socket s = Connect(addresses.get(), connectDeadline, stop);
+  if (!s) return {};
+  if (!SendAll(s.get(), BuildFeeRequest(*host_, code), deadline, stop)) return {};
+  return ReadReply(s.get(), deadline, stop);
+}
+
+}  // namespace clk::win32

@@ -1,0 +1,48 @@
+// One fee lookup over Winsock: resolve the fee service's host, connect without blocking, send the
+// request of the fee core and feed the reply to its reader. Every step runs against a deadline and
+// can be cancelled, so a service that accepts and never answers costs a bounded wait on the worker
+// thread and never holds up shutdown. Any failure gives the empty text.
+#pragma once
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "core/fee/http.h"
+#include "win32/handles.h"
+
+namespace clk::win32 {
+
+inline void CloseSocket(SOCKET s) { ::closesocket(s); }
+using unique_socket = unique_any<SOCKET, CloseSocket, INVALID_SOCKET>;
+
+struct FeeHttpLimits {
+  DWORD connectMs = 3000;   // connecting, all addresses of the host together
+  DWORD exchangeMs = 5000;  // the whole lookup: resolving, connecting, sending and reading the reply
+};
+
+// The Windows code page for a character set name (lower case), nullopt for names not mapped here.
+std::optional<UINT> CodePageOfCharset(std::string_view name);
+// Decodes a reply body through MultiByteToWideChar, for the character sets the fee core leaves to
+// the platform; nullopt when the name is not mapped or the system lacks the code page.
+std::optional<std::u16string> DecodeWithCodePage(std::string_view charset, std::string_view bytes);
+
+class FeeHttpClient {
+ public:
+  // `hostText` is "host" or "host:port"; a text that is no host makes every lookup fail.
+  explicit FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits = {});
+
+  // The reply text for the contract `code`, empty on any failure, at the limits, or once `stop`
+  // is requested. Safe to call from several threads.
+  std::u16string Get(std::u16string_view code, std::stop_token stop = {}) const;
+
+ private:
+  std::optional<FeeHost> host_;
+  FeeHttpLimits limits_;
+};
+
+}  // namespace clk::win32

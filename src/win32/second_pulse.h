@@ -1,0 +1,41 @@
+// Wakes the clock right after each second of the system clock: a thread waits on a high-resolution
+// waitable timer for the next boundary and posts one message to the window. One wakeup a second,
+// a few hundred microseconds after the second has changed, and posted messages are dispatched by
+// every modal loop (menus, dialogs, message boxes) as well as the main one.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "win32/handles.h"
+
+namespace clk::win32 {
+
+class SecondPulse {
+ public:
+  SecondPulse(HWND target, UINT message);
+  ~SecondPulse();
+  SecondPulse(const SecondPulse&) = delete;
+  SecondPulse& operator=(const SecondPulse&) = delete;
+
+  // Figures for the benchmark: wakeups of the thread and messages posted.
+  long Wakeups() const { return wakeups_.load(); }
+  long Posts() const { return posts_.load(); }
+
+ private:
+  void Run();
+
+  HWND target_;
+  UINT message_;
+  unique_handle stop_;
+  unique_handle timer_;
+  std::atomic<long> wakeups_{0};
+  std::atomic<long> posts_{0};
+  std::thread thread_;
+};
+
+// 100 ns units of the system clock (UTC); second boundaries of UTC and local time coincide.
+long long PreciseNow100ns();
+
+}  // namespace clk::win32
