@@ -22,7 +22,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Stopwatch = std::chrono::steady_clock;
 
 // Counts the polls that hand a result back to the window.
 class CountingFee final : public clk::FeePort {
@@ -77,35 +77,40 @@ int wmain(int argc, wchar_t** argv) {
     fee = worker.get();
   }
   CountingFee counting(*fee);
+  clk::win32::Win32Clock clock;
+  clk::win32::Win32Screen screen;
+  clk::win32::Win32Dialogs dialogs;
+  clk::win32::Win32Files files;
   clk::win32::ShellBrowser browser;
-  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr), {&counting, &browser});
+  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr),
+                                                {&clock, &screen, &dialogs, &files, &browser, &counting});
   if (!window) {
     std::printf("cannot create the clock window\n");
     return 1;
   }
-  if (worker) worker->SetTarget(window->Handle());
+  if (worker) worker->SetTarget(window->Handle(), window->Tasks());
   if (inlineFee) inlineFee->SetTarget(window->Handle());
-  clk::Tclockform& form = window->Form();
-  if (!form.menufee.checked) form.menufeeClick();
+  clk::Clock& form = window->Model();
+  if (!form.ShowsFee()) form.OnCommand(clk::Command::ShowFee);
   window->Show();
 
-  const auto start = Clock::now();
-  const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
-  std::u16string caption = form.lbltime.Caption();
-  Clock::time_point lastChange{};
+  const auto start = Stopwatch::now();
+  const auto end = start + std::chrono::duration_cast<Stopwatch::duration>(std::chrono::duration<double>(seconds));
+  std::u16string caption = form.TimeLabel().Caption();
+  Stopwatch::time_point lastChange{};
   double maxGap = 0, sumGap = 0;
   int gaps = 0, over = 0;
-  while (Clock::now() < end) {
+  while (Stopwatch::now() < end) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     MSG m;
     // Messages keep coming while a poll blocks the thread: the time limit is checked after each.
-    while (Clock::now() < end && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    while (Stopwatch::now() < end && ::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       ::TranslateMessage(&m);
       ::DispatchMessageW(&m);
-      if (form.lbltime.Caption() == caption) continue;
-      caption = form.lbltime.Caption();
-      const auto now = Clock::now();
-      if (lastChange != Clock::time_point{}) {
+      if (form.TimeLabel().Caption() == caption) continue;
+      caption = form.TimeLabel().Caption();
+      const auto now = Stopwatch::now();
+      if (lastChange != Stopwatch::time_point{}) {
         const double gap = std::chrono::duration<double, std::milli>(now - lastChange).count();
         maxGap = std::max(maxGap, gap);
         sumGap += gap;
@@ -118,6 +123,6 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("%-6s %5.1f s: %3d time changes, gap max %7.1f ms, mean %7.1f ms, %d over 1100 ms; "
               "%d polls finished, %d with a reply; fee '%s'\n",
               mode.c_str(), seconds, gaps + 1, maxGap, gaps ? sumGap / gaps : 0.0, over, counting.finished,
-              counting.replies, clk::ToUtf8(form.lblfee.Caption()).c_str());
+              counting.replies, clk::ToUtf8(form.FeeLabel().Caption()).c_str());
   return 0;
 }

@@ -12,13 +12,19 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
 
+  clk::win32::Win32Clock clock;
+  clk::win32::Win32Screen screen;
+  clk::win32::Win32Dialogs dialogs;
+  clk::win32::Win32Files files;
   clk::win32::ShellBrowser browser;
   // Declared before the window, so it is stopped after the window has gone; results still under
-  // way then find no window and are dropped.
+  // way then find the window's queue closed and are dropped.
   const auto fee = clk::win32::FeeWorker::ForFeeService(clk::FromUtf8(CLOCK_FEE_HOST));
-  auto window = clk::win32::ClockWindow::Create(instance, {fee.get(), &browser});
+  auto window = clk::win32::ClockWindow::Create(instance, {&clock, &screen, &dialogs, &files, &browser, fee.get()});
   if (!window) return 1;
-  fee->SetTarget(window->Handle());
+  // Boxes of the running clock belong to it; those of its start-up, before it is shown, stand alone.
+  dialogs.SetOwner(window->Handle());
+  fee->SetTarget(window->Handle(), window->Tasks());
   window->Show();
 
   MSG msg;

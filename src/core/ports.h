@@ -60,6 +60,9 @@ class ScreenPort {
   virtual std::optional<std::u16string> ClassNameAt(Point p) = 0;
 };
 
+// The window's timers besides the clock tick (which the second pulse drives).
+enum class Timer { FeePoll, StackingCheck, FirstBackgroundMatch };
+
 // The clock's own window.
 class WindowPort {
  public:
@@ -72,8 +75,10 @@ class WindowPort {
   virtual void BeginSystemMove() = 0;  // the system's interactive move, as dragging a caption
   virtual int Dpi() = 0;
   virtual void Close() = 0;            // asks the window to close (runs the close query)
-  virtual void SetTickRunning(bool running) = 0;  // the clock tick (Timer1)
+  virtual void SetTickRunning(bool running) = 0;  // the second pulse that drives the clock tick
   virtual void RequestTick() = 0;      // a tick as soon as possible (after a format change)
+  virtual void StartTimer(Timer timer, int periodMs) = 0;
+  virtual void StopTimer(Timer timer) = 0;
 };
 
 class DialogPort {
@@ -81,6 +86,8 @@ class DialogPort {
   virtual ~DialogPort() = default;
   // A modal box with the text, one OK button, no icon, captioned with the application title.
   virtual void ShowMessage(std::u16string_view text) = 0;
+  // A modal Yes/No question captioned with the application title, No the default; true for Yes.
+  virtual bool AskYesNo(std::u16string_view text) = 0;
   // The colour chooser preset to `initial`; nullopt when cancelled. Custom colours live for the run.
   virtual std::optional<Color> PickColor(Color initial) = 0;
   // The font chooser with effects, preset to `initial`; nullopt when cancelled.

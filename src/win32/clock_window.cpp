@@ -7,65 +7,73 @@ namespace clk::win32 {
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"Tclockform";
 constexpr int kDesignLeft = 714, kDesignTop = 152, kDesignWidth = 181, kDesignHeight = 89;
+constexpr UINT kFirstMenuId = 100;
+constexpr UINT_PTR kTooltipId = 1;
+constexpr int kTooltipMaxWidth = 800;  // wide enough for the usage text's longest line
+constexpr int kTooltipDelayMs = 500;
 
 RECT ToRect(const clk::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+UINT_PTR TimerId(Timer timer) { return static_cast<UINT_PTR>(timer) + 1; }
+constexpr Timer kTimers[] = {Timer::FeePoll, Timer::StackingCheck, Timer::FirstBackgroundMatch};
 
 }  // namespace
 
-unique_hmenu BuildPopupMenu(const std::vector<MenuItem*>& items) {
+UINT MenuId(Command command) { return kFirstMenuId + static_cast<UINT>(command); }
+
+std::optional<Command> CommandFromMenuId(UINT id) {
+  if (id < kFirstMenuId || id > MenuId(Command::Exit)) return std::nullopt;
+  return static_cast<Command>(id - kFirstMenuId);
+}
+
+unique_hmenu BuildPopupMenu(const std::vector<MenuEntry>& entries) {
   unique_hmenu menu(::CreatePopupMenu());
-  for (const MenuItem* item : items) {
-    if (item->IsSeparator()) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.IsSeparator()) {
       ::AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
       continue;
     }
     std::u16string text;
-    for (char16_t c : item->caption) {
+    for (char16_t c : entry.caption) {
       text += c;
       if (c == u'&') text += u'&';  // shown as written, never an access key
     }
-    ::AppendMenuW(menu.get(), MF_STRING | (item->checked ? MF_CHECKED : MF_UNCHECKED),
-                  static_cast<UINT_PTR>(item->id), W(text));
+    ::AppendMenuW(menu.get(), MF_STRING | (entry.checked ? MF_CHECKED : MF_UNCHECKED), MenuId(*entry.command),
+                  W(text));
   }
   return menu;
 }
 
-std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const ExternalPorts& ext) {
+std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const ClockPorts& ports) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ClockWindow::WndProc;
   wc.hInstance = instance;
   wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
   wc.hIconSm = wc.hIcon;
-  wc.lpszClassName = kClassName;
+  wc.lpszClassName = WideName(kWindowClassName);
   // No class cursor: WM_SETCURSOR picks one per label. No background brush: painting covers all.
   if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
 
   std::unique_ptr<ClockWindow> self(new ClockWindow());
   // A borderless popup; the tool-window style keeps it off the taskbar and out of the task
   // switcher, and it is topmost from its creation.
-  if (!::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClassName, L"", WS_POPUP, kDesignLeft, kDesignTop,
-                         kDesignWidth, kDesignHeight, nullptr, nullptr, instance, self.get()))
+  if (!::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP, kDesignLeft,
+                         kDesignTop, kDesignWidth, kDesignHeight, nullptr, nullptr, instance, self.get()))
     return nullptr;
-  self->dialogs_.SetOwner(self->hwnd_);
-
-  Ports ports;
-  ports.clock = &self->clock_;
-  ports.measurer = &self->measurer_;
-  ports.screen = &self->screen_;
-  ports.window = self.get();
-  ports.dialogs = &self->dialogs_;
-  ports.files = &self->files_;
-  ports.browser = ext.browser;
-  ports.fee = ext.fee;
-  self->form_ = std::make_unique<Tclockform>(ports);
-  ::SetTimer(self->hwnd_, kTimerFee, kTimerFeeInterval, nullptr);
-  ::SetTimer(self->hwnd_, kTimerBijiao, kTimerBijiaoInterval, nullptr);
-  ::SetTimer(self->hwnd_, kTimerOnlyOne, kTimerOnlyOneInterval, nullptr);
-  Tclockform& form = *self->form_;
-  form.Run([&] { form.FormCreate(); });
+  self->tasks_ = std::make_shared<WindowTaskQueue>(self->hwnd_, WM_APP_TASKS);
+  self->time_ = ports.clock;
+  Ports core;
+  core.clock = ports.clock;
+  core.measurer = &self->measurer_;
+  core.screen = ports.screen;
+  core.window = self.get();
+  core.dialogs = ports.dialogs;
+  core.files = ports.files;
+  core.browser = ports.browser;
+  core.fee = ports.fee;
+  self->clock_ = std::make_unique<Clock>(core);
+  self->clock_->Start();
   self->CreateTooltip();
   return self;
 }
@@ -78,15 +86,8 @@ ClockWindow::~ClockWindow() {
 void ClockWindow::Show() {
   if (!hwnd_) return;
   ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-  form_->Run([&] { form_->FormShow(); });
+  clock_->OnShown();
   ::UpdateWindow(hwnd_);
-}
-
-bool ClockWindow::PostToWindow(HWND hwnd, std::function<void()> fn) {
-  auto* heap = new std::function<void()>(std::move(fn));
-  if (hwnd && ::PostMessageW(hwnd, WM_APP_CALLBACK, 0, reinterpret_cast<LPARAM>(heap))) return true;
-  delete heap;
-  return false;
 }
 
 // ---- WindowPort ----
@@ -139,7 +140,6 @@ void ClockWindow::Close() {
 }
 
 void ClockWindow::SetTickRunning(bool running) {
-  tickRunning_ = running;
   if (running) {
     if (!pulse_ && hwnd_) pulse_ = std::make_unique<SecondPulse>(hwnd_, WM_APP_TICK);
     RequestTick();
@@ -152,42 +152,56 @@ void ClockWindow::RequestTick() {
   if (hwnd_) ::PostMessageW(hwnd_, WM_APP_TICK, 0, 0);
 }
 
+void ClockWindow::StartTimer(Timer timer, int periodMs) {
+  if (hwnd_) ::SetTimer(hwnd_, TimerId(timer), static_cast<UINT>(periodMs), nullptr);
+}
+
+void ClockWindow::StopTimer(Timer timer) {
+  if (hwnd_) ::KillTimer(hwnd_, TimerId(timer));
+}
+
 // ---- tooltip ----
 
 void ClockWindow::CreateTooltip() {
-  if (!hwnd_ || !form_->lbltimeShowHint) return;
+  const TooltipStyle& style = clock_->Tooltip();
+  if (!hwnd_ || !style.shown) return;
   tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, nullptr, nullptr);
   if (!tooltip_) return;
-  const ApplicationState& app = form_->Application;
   // The usage text separates its lines with a lone CR; the tooltip measures lines by CR LF.
-  for (char16_t c : form_->lbltimeHint) {
-    tooltipText_ += c;
-    if (c == u'\r') tooltipText_ += u'\n';
+  for (char16_t c : style.text) {
+    tooltipText_ += static_cast<wchar_t>(c);
+    if (c == u'\r') tooltipText_ += L'\n';
   }
   TTTOOLINFOW ti{};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_SUBCLASS;
   ti.hwnd = hwnd_;
-  ti.uId = 1;
-  ti.rect = ToRect(form_->lbltime.Bounds());
-  ti.lpszText = const_cast<wchar_t*>(W(tooltipText_));
+  ti.uId = kTooltipId;
+  ti.rect = ToRect(clock_->TimeLabel().Bounds());
+  ti.lpszText = tooltipText_.data();
   ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
-  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, 800);  // several lines
-  ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, 500);
-  ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, app.hintHidePause);
+  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, kTooltipMaxWidth);  // several lines
+  ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_INITIAL, kTooltipDelayMs);
+  ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, style.hidePauseMs);
   // Plain tooltips take these colours; with visual styles the theme draws its own background.
-  ::SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, ToColorRef(app.hintColor), 0);
-  ::SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, ToColorRef(app.hintFontColor), 0);
+  ::SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, ToColorRef(style.background), 0);
+  ::SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, ToColorRef(style.textColour), 0);
+  ApplyTooltipFont();
+}
+
+void ClockWindow::ApplyTooltipFont() {
+  if (!tooltip_) return;
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
-  if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) {
-    LOGFONTW lf = ncm.lfStatusFont;
-    lf.lfHeight = -MulDiv(app.hintFontSize, Dpi(), 72);
-    tooltipFont_.reset(::CreateFontIndirectW(&lf));
-    ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(tooltipFont_.get()), FALSE);
-  }
+  if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
+  LOGFONTW lf = ncm.lfStatusFont;
+  lf.lfHeight = -MulDiv(clock_->Tooltip().fontSizePt, Dpi(), 72);
+  unique_hfont font(::CreateFontIndirectW(&lf));
+  if (!font) return;
+  ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
+  tooltipFont_ = std::move(font);  // the old font goes only once the tooltip no longer uses it
 }
 
 void ClockWindow::UpdateTooltip() {
@@ -195,12 +209,17 @@ void ClockWindow::UpdateTooltip() {
   TTTOOLINFOW ti{};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.hwnd = hwnd_;
-  ti.uId = 1;
-  ti.rect = ToRect(form_->lbltime.Bounds());
+  ti.uId = kTooltipId;
+  ti.rect = ToRect(clock_->TimeLabel().Bounds());
   ::SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
 }
 
 // ---- painting ----
+
+void ClockWindow::OnPaint() {
+  paint_scope ps(hwnd_);
+  Paint(ps.dc());
+}
 
 void ClockWindow::Paint(HDC dc) {
   RECT client;
@@ -211,10 +230,10 @@ void ClockWindow::Paint(HDC dc) {
   unique_hdc mem(::CreateCompatibleDC(dc));
   unique_hbitmap bitmap(::CreateCompatibleBitmap(dc, w, h));
   select_object selBitmap(mem.get(), bitmap.get());
-  unique_hbrush back(::CreateSolidBrush(ToColorRef(form_->WindowColor)));
+  unique_hbrush back(::CreateSolidBrush(ToColorRef(clock_->Background())));
   ::FillRect(mem.get(), &client, back.get());
   ::SetBkMode(mem.get(), TRANSPARENT);
-  for (const Label* label : {&form_->lbltime, &form_->lblfee, &form_->lblfeedesc}) {
+  for (const Label* label : {&clock_->TimeLabel(), &clock_->FeeLabel(), &clock_->FeeNoteLabel()}) {
     if (!label->visible) continue;
     RECT r = ToRect(label->Bounds());
     if (!label->transparent) {
@@ -241,148 +260,140 @@ LRESULT CALLBACK ClockWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
   } else {
     self = reinterpret_cast<ClockWindow*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   }
-  if (msg == WM_NCDESTROY && self) {
-    ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-    self->hwnd_ = nullptr;
-    self->tooltip_ = nullptr;
+  if (self && msg == WM_NCDESTROY) {
+    self->OnNcDestroy();
     return ::DefWindowProcW(hwnd, msg, wp, lp);
   }
-  if (!self || !self->form_) return ::DefWindowProcW(hwnd, msg, wp, lp);
+  // Until the model exists (messages of the window's creation) the system's defaults answer.
+  if (!self || !self->clock_) return ::DefWindowProcW(hwnd, msg, wp, lp);
   return self->HandleMessage(msg, wp, lp);
 }
 
-void ClockWindow::OnContextMenu(POINT pt) {
-  if (pt.x == -1 && pt.y == -1) pt = POINT{form_->Left, form_->Top};  // from the keyboard
-  form_->Run([&] { form_->PopupMenu1Popup(); });
-  unique_hmenu menu = BuildPopupMenu(form_->PopupMenu1);
-  // The user opened the menu: the clock may take the foreground so the menu closes properly.
-  ::SetForegroundWindow(hwnd_);
-  const int cmd = static_cast<int>(::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                                      pt.x, pt.y, hwnd_, nullptr));
-  ::PostMessageW(hwnd_, WM_NULL, 0, 0);
-  if (cmd) form_->MenuCommand(cmd);
+LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+  const Point at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  switch (msg) {
+    case WM_PAINT: OnPaint(); return 0;
+    case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wp)); return 0;
+    case WM_ERASEBKGND: return 1;  // painting covers everything
+    case WM_APP_TICK: clock_->OnSecond(); return 0;
+    case WM_APP_TASKS: tasks_->RunPending(); return 0;
+    case WM_TIMER: OnTimer(wp); return 0;
+    case WM_MOUSEMOVE: OnMouseMove(at); return 0;
+    case WM_MOUSELEAVE: OnMouseLeave(); return 0;
+    case WM_LBUTTONDOWN: clock_->OnButtonDown(at, MouseButton::Left); return 0;
+    case WM_MBUTTONDOWN: clock_->OnButtonDown(at, MouseButton::Middle); return 0;
+    case WM_LBUTTONUP: clock_->OnButtonUp(at); return 0;
+    case WM_CONTEXTMENU: OnContextMenu(POINT{at.x, at.y}); return 0;
+    case WM_MOUSEWHEEL: clock_->OnWheel(GET_WHEEL_DELTA_WPARAM(wp)); return 0;
+    case WM_SETCURSOR: if (OnSetCursor(lp)) return TRUE; break;
+    case WM_MOVE: OnMoved(); return 0;
+    case WM_DPICHANGED: OnDpiChanged(wp, lp); return 0;
+    case WM_SETTINGCHANGE: OnSettingChange(lp); break;
+    case WM_TIMECHANGE: OnTimeChange(); return 0;
+    case WM_CLOSE: OnClose(); return 0;
+    case WM_QUERYENDSESSION: OnQueryEndSession(); return TRUE;  // never holds up a shutdown
+    case WM_ENDSESSION: OnEndSession(wp != FALSE); return 0;
+    case WM_DESTROY: OnDestroy(); return 0;
+    default: break;
+  }
+  return ::DefWindowProcW(hwnd_, msg, wp, lp);
 }
 
-LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
-  Tclockform& form = *form_;
-  const HWND hwnd = hwnd_;
-  switch (msg) {
-    case WM_PAINT: {
-      paint_scope ps(hwnd);
-      Paint(ps.dc());
-      return 0;
-    }
-    case WM_PRINTCLIENT:
-      Paint(reinterpret_cast<HDC>(wp));
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_APP_TICK:
-      if (tickRunning_) form.Run([&] { form.Timer1Timer(); });
-      return 0;
-    case WM_APP_CALLBACK: {
-      std::unique_ptr<std::function<void()>> fn(reinterpret_cast<std::function<void()>*>(lp));
-      if (fn && *fn) (*fn)();
-      return 0;
-    }
-    case WM_TIMER:
-      switch (wp) {
-        case kTimerFee: form.Run([&] { form.TimerFeeTimer(); }); break;
-        case kTimerBijiao: form.Run([&] { form.TimerBijiaoTimer(); }); break;
-        case kTimerOnlyOne:
-          ::KillTimer(hwnd, kTimerOnlyOne);
-          form.Run([&] { form.TimerOnlyOneTimer(); });
-          break;
-        default: break;
-      }
-      return 0;
-    case WM_MOUSEMOVE:
-      if (!tracking_) {
-        TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd, 0};
-        tracking_ = ::TrackMouseEvent(&tme) != FALSE;
-      }
-      form.MouseMove({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      return 0;
-    case WM_MOUSELEAVE:
-      tracking_ = false;
-      form.MouseLeftWindow();
-      return 0;
-    case WM_LBUTTONDOWN: {
-      const Point p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      feePress_.reset();
-      if (form.lblfee.Contains(p)) feePress_ = p;
-      form.MouseDown(p);
-      return 0;
-    }
-    case WM_LBUTTONUP: {
-      const Point p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      if (feePress_ && form.lblfee.Contains(p)) form.Click(p);
-      feePress_.reset();
-      return 0;
-    }
-    case WM_MBUTTONDOWN:
-      // Left and middle buttons drag; the right button is kept for the context menu.
-      form.MouseDown({GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      return 0;
-    case WM_CONTEXTMENU:
-      OnContextMenu(POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)});
-      return 0;
-    case WM_MOUSEWHEEL: {
-      wheelDelta_ += GET_WHEEL_DELTA_WPARAM(wp);
-      const int notches = wheelDelta_ / WHEEL_DELTA;
-      wheelDelta_ -= notches * WHEEL_DELTA;
-      if (notches) form.Wheel(notches);
-      return 0;
-    }
-    case WM_SETCURSOR:
-      if (LOWORD(lp) == HTCLIENT) {
-        POINT pt;
-        ::GetCursorPos(&pt);
-        ::ScreenToClient(hwnd, &pt);
-        const Point p{pt.x, pt.y};
-        const wchar_t* cursor = form.lbltime.Contains(p) ? IDC_SIZEALL : form.lblfee.Contains(p) ? IDC_HAND : IDC_ARROW;
-        ::SetCursor(::LoadCursorW(nullptr, cursor));
-        return TRUE;
-      }
-      break;
-    case WM_MOVE: {
-      RECT wr;
-      ::GetWindowRect(hwnd, &wr);
-      form.Moved(wr.left, wr.top);
-      return 0;
-    }
-    case WM_DPICHANGED:
-      form.DpiChanged(HIWORD(wp));
-      return 0;
-    case WM_SETTINGCHANGE:
-      if (lp && std::wstring_view(reinterpret_cast<const wchar_t*>(lp)) == L"intl") {
-        clock_.RefreshLocale();
-        RequestTick();
-      }
-      break;
-    case WM_TIMECHANGE:
-      RequestTick();
-      return 0;
-    case WM_CLOSE:
-      if (form.Run([&] { form.FormCloseQuery(); })) ::DestroyWindow(hwnd);
-      return 0;
-    case WM_QUERYENDSESSION:
-      form.Run([&] { form.FormCloseQuery(); });
-      return TRUE;
-    case WM_ENDSESSION:
-      if (wp) ::DestroyWindow(hwnd);
-      return 0;
-    case WM_DESTROY:
-      ::KillTimer(hwnd, kTimerFee);
-      ::KillTimer(hwnd, kTimerBijiao);
-      ::KillTimer(hwnd, kTimerOnlyOne);
-      pulse_.reset();
-      ::PostQuitMessage(0);
-      return 0;
-    default:
-      break;
+void ClockWindow::OnTimer(UINT_PTR id) {
+  for (Timer timer : kTimers)
+    if (TimerId(timer) == id) clock_->OnTimer(timer);
+}
+
+void ClockWindow::OnMouseMove(Point p) {
+  if (!tracking_) {
+    TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
+    tracking_ = ::TrackMouseEvent(&tme) != FALSE;
   }
-  return ::DefWindowProcW(hwnd, msg, wp, lp);
+  clock_->OnMouseMove(p);
+}
+
+void ClockWindow::OnMouseLeave() {
+  tracking_ = false;
+  clock_->OnMouseLeave();
+}
+
+bool ClockWindow::OnSetCursor(LPARAM lp) {
+  if (LOWORD(lp) != HTCLIENT) return false;
+  POINT pt;
+  ::GetCursorPos(&pt);
+  ::ScreenToClient(hwnd_, &pt);
+  const wchar_t* cursor = IDC_ARROW;
+  switch (clock_->CursorAt({pt.x, pt.y})) {
+    case Cursor::Move: cursor = IDC_SIZEALL; break;
+    case Cursor::Hand: cursor = IDC_HAND; break;
+    case Cursor::Arrow: break;
+  }
+  ::SetCursor(::LoadCursorW(nullptr, cursor));
+  return true;
+}
+
+void ClockWindow::OnContextMenu(POINT pt) {
+  if (pt.x == -1 && pt.y == -1) pt = POINT{clock_->Bounds().left, clock_->Bounds().top};  // from the keyboard
+  clock_->OnMenuOpening();
+  unique_hmenu menu = BuildPopupMenu(clock_->Menu());
+  // The user opened the menu: the clock may take the foreground so the menu closes properly.
+  ::SetForegroundWindow(hwnd_);
+  const UINT id = static_cast<UINT>(
+      ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pt.x, pt.y, hwnd_, nullptr));
+  ::PostMessageW(hwnd_, WM_NULL, 0, 0);
+  if (const auto command = CommandFromMenuId(id)) clock_->OnCommand(*command);
+}
+
+void ClockWindow::OnMoved() {
+  RECT wr;
+  ::GetWindowRect(hwnd_, &wr);
+  clock_->OnMoved({wr.left, wr.top});
+}
+
+void ClockWindow::OnDpiChanged(WPARAM wp, LPARAM lp) {
+  const auto* suggested = reinterpret_cast<const RECT*>(lp);
+  clock_->OnDpiChanged(HIWORD(wp), {suggested->left, suggested->top});
+  ApplyTooltipFont();
+}
+
+void ClockWindow::OnSettingChange(LPARAM lp) {
+  if (lp && std::wstring_view(reinterpret_cast<const wchar_t*>(lp)) == L"intl") {
+    if (time_) time_->RefreshLocale();
+    RequestTick();
+  }
+}
+
+void ClockWindow::OnTimeChange() {
+  // The system clock was set: the pulse finds the new second boundary at once.
+  if (pulse_) pulse_->Resync();
+  RequestTick();
+}
+
+void ClockWindow::OnClose() {
+  if (clock_->OnCloseRequest()) ::DestroyWindow(hwnd_);
+}
+
+void ClockWindow::OnQueryEndSession() { clock_->OnSessionEnding(); }
+
+void ClockWindow::OnEndSession(bool ending) {
+  if (ending) {
+    ::DestroyWindow(hwnd_);
+  } else {
+    clock_->OnSessionEndCancelled();
+  }
+}
+
+void ClockWindow::OnDestroy() {
+  for (Timer timer : kTimers) StopTimer(timer);
+  pulse_.reset();
+  ::PostQuitMessage(0);
+}
+
+void ClockWindow::OnNcDestroy() {
+  ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  if (tasks_) tasks_->Close();
+  hwnd_ = nullptr;
+  tooltip_ = nullptr;
 }
 
 }  // namespace clk::win32

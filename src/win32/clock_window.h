@@ -1,50 +1,54 @@
 // The clock window on Win32: registers the class "Tclockform", creates the borderless topmost tool
-// window, turns its messages into calls of the core's handlers and paints the core's state through
-// an off-screen buffer. One window per instance; `this` lives in GWLP_USERDATA from WM_NCCREATE to
+// window, turns its messages into calls of the clock model and paints the model's views through an
+// off-screen buffer. One window per instance; `this` lives in GWLP_USERDATA from WM_NCCREATE to
 // WM_NCDESTROY.
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <memory>
-#include <optional>
 
 #include "core/clock/clock.h"
 #include "win32/handles.h"
 #include "win32/ports.h"
 #include "win32/second_pulse.h"
+#include "win32/task_queue.h"
 
 namespace clk::win32 {
 
 // Private messages of the window.
-inline constexpr UINT WM_APP_TICK = WM_APP + 1;      // the second has changed, or a tick is asked for
-inline constexpr UINT WM_APP_CALLBACK = WM_APP + 2;  // lParam: std::function<void()>* to run here
+inline constexpr UINT WM_APP_TICK = WM_APP + 1;   // the second has changed, or a tick is asked for
+inline constexpr UINT WM_APP_TASKS = WM_APP + 2;  // tasks from other threads wait in the queue
 
-// Timer ids of the window.
-enum TimerId : UINT_PTR { kTimerFee = 1, kTimerBijiao = 2, kTimerOnlyOne = 3 };
+// The menu item id of a command, and back.
+UINT MenuId(Command command);
+std::optional<Command> CommandFromMenuId(UINT id);
 
-// Builds the popup menu from the core's items: separators, check marks, captions shown exactly as
+// Builds the popup menu from the model's lines: separators, check marks, captions shown exactly as
 // written ('&' doubled, so nothing is underlined).
-unique_hmenu BuildPopupMenu(const std::vector<MenuItem*>& items);
+unique_hmenu BuildPopupMenu(const std::vector<MenuEntry>& entries);
 
-struct ExternalPorts {
-  FeePort* fee = nullptr;
+// What the window is handed; the text measurer is its own (painting shares its fonts).
+struct ClockPorts {
+  Win32Clock* clock = nullptr;
+  ScreenPort* screen = nullptr;
+  DialogPort* dialogs = nullptr;
+  FilePort* files = nullptr;
   BrowserPort* browser = nullptr;
+  FeePort* fee = nullptr;
 };
 
 class ClockWindow final : public WindowPort {
  public:
-  // Creates the window (hidden), then the clock form and its start-up; nullptr when the window
+  // Creates the window (hidden), then the clock model and its start-up; nullptr when the window
   // cannot be created.
-  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, const ExternalPorts& ports);
+  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, const ClockPorts& ports);
   ~ClockWindow() override;
 
   void Show();  // shows the window without activating it and matches its background
   HWND Handle() const { return hwnd_; }
-  Tclockform& Form() { return *form_; }
-
-  // Runs `fn` on the window's thread (safe to call from any thread); false when the window is gone.
-  static bool PostToWindow(HWND hwnd, std::function<void()> fn);
+  Clock& Model() { return *clock_; }
+  // Where other threads hand results to the window's thread; it outlives the window safely.
+  const std::shared_ptr<WindowTaskQueue>& Tasks() const { return tasks_; }
 
   // WindowPort
   void SetBounds(const Rect& r) override;
@@ -56,31 +60,45 @@ class ClockWindow final : public WindowPort {
   void Close() override;
   void SetTickRunning(bool running) override;
   void RequestTick() override;
+  void StartTimer(Timer timer, int periodMs) override;
+  void StopTimer(Timer timer) override;
 
  private:
   ClockWindow() = default;
   static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+
+  void OnPaint();
   void Paint(HDC dc);
+  void OnTimer(UINT_PTR id);
+  void OnMouseMove(Point p);
+  void OnMouseLeave();
+  bool OnSetCursor(LPARAM lp);
   void OnContextMenu(POINT screen);
-  void UpdateTooltip();
+  void OnMoved();
+  void OnDpiChanged(WPARAM wp, LPARAM lp);
+  void OnSettingChange(LPARAM lp);
+  void OnTimeChange();
+  void OnClose();
+  void OnQueryEndSession();
+  void OnEndSession(bool ending);
+  void OnDestroy();
+  void OnNcDestroy();
+
   void CreateTooltip();
+  void UpdateTooltip();
+  void ApplyTooltipFont();
 
   HWND hwnd_ = nullptr;
-  Win32Clock clock_;
   GdiMeasurer measurer_;
-  Win32Screen screen_;
-  Win32Files files_;
-  Win32Dialogs dialogs_;
-  std::unique_ptr<Tclockform> form_;
+  Win32Clock* time_ = nullptr;
+  std::unique_ptr<Clock> clock_;
+  std::shared_ptr<WindowTaskQueue> tasks_;
   std::unique_ptr<SecondPulse> pulse_;
-  bool tickRunning_ = false;
   bool tracking_ = false;  // WM_MOUSELEAVE asked for
-  int wheelDelta_ = 0;
-  std::optional<Point> feePress_;  // left button went down on the fee
-  HWND tooltip_ = nullptr;
+  HWND tooltip_ = nullptr;  // a child of the window: destroyed with it
   unique_hfont tooltipFont_;
-  std::u16string tooltipText_;
+  std::wstring tooltipText_;
 };
 
 }  // namespace clk::win32

@@ -4,11 +4,16 @@
 #include <utility>
 
 #include "core/fee/poll.h"
-#include "win32/clock_window.h"
 #include "win32/http_client.h"
 #include "win32/window_tree.h"
 
 namespace clk::win32 {
+
+void FeeWorker::SetTarget(HWND window, std::shared_ptr<WindowTaskQueue> results) {
+  std::lock_guard lock(targetMutex_);
+  target_ = window;
+  results_ = std::move(results);
+}
 
 FeeWorker::FeeWorker(TreeFactory makeTree, Lookup lookup)
     : makeTree_(std::move(makeTree)), lookup_(std::move(lookup)), thread_([this](std::stop_token stop) { Loop(stop); }) {}
@@ -44,7 +49,13 @@ void FeeWorker::Loop(std::stop_token stop) {
       job = std::move(*job_);
       job_.reset();
     }
-    const HWND target = target_.load();
+    HWND target;
+    std::shared_ptr<WindowTaskQueue> results;
+    {
+      std::lock_guard lock(targetMutex_);
+      target = target_;
+      results = results_;
+    }
     FeePollResult result;
     if (const std::unique_ptr<WindowTree> tree = makeTree_ ? makeTree_(target) : nullptr) {
       result = RunFeePoll(*tree, job.lastContract, [&](std::u16string_view code) {
@@ -54,11 +65,10 @@ void FeeWorker::Loop(std::stop_token stop) {
     if (stop.stop_requested()) return;  // shutting down: nobody waits for the result
     // The result goes to the window's thread; Busy() ends there, just before `done` runs, so the
     // next poll starts from the LastContract that this result may have changed.
-    const bool posted = ClockWindow::PostToWindow(
-        target_.load(), [busy = busy_, done = std::move(job.done), r = std::move(result)] {
-          busy->store(false);
-          if (done) done(r);
-        });
+    const bool posted = results && results->Post([busy = busy_, done = std::move(job.done), r = std::move(result)] {
+      busy->store(false);
+      if (done) done(r);
+    });
     if (!posted) busy_->store(false);  // the window is gone: the result is dropped
   }
 }

@@ -18,6 +18,7 @@
 
 #include "core/fee/contract.h"
 #include "core/ports.h"
+#include "win32/task_queue.h"
 
 namespace clk::win32 {
 
@@ -38,9 +39,9 @@ class FeeWorker final : public FeePort {
   // The real thing: the window manager's tree and the fee service at `feeHost` ("host[:port]").
   static std::unique_ptr<FeeWorker> ForFeeService(std::u16string_view feeHost);
 
-  // The window whose thread receives the results, and the anchor of the window search. Results that
-  // cannot be posted to it (no window, or it is gone) are dropped.
-  void SetTarget(HWND window) { target_.store(window); }
+  // The clock's window, the anchor of the window search, and the queue of its thread that receives
+  // the results. Results that the queue no longer takes (the window is gone) are dropped.
+  void SetTarget(HWND window, std::shared_ptr<WindowTaskQueue> results);
 
   // True from Start until the result has been handed to `done` on the window's thread (or dropped).
   bool Busy() override { return busy_->load(); }
@@ -56,7 +57,9 @@ class FeeWorker final : public FeePort {
 
   TreeFactory makeTree_;
   Lookup lookup_;
-  std::atomic<HWND> target_{nullptr};
+  std::mutex targetMutex_;
+  HWND target_ = nullptr;
+  std::shared_ptr<WindowTaskQueue> results_;
   // Shared with the results in flight, which clear it on the window's thread.
   std::shared_ptr<std::atomic<bool>> busy_ = std::make_shared<std::atomic<bool>>(false);
   std::mutex mutex_;

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "core/clock/names.h"
 #include "core/ui/error.h"
 
 namespace clk::win32 {
@@ -197,7 +198,12 @@ void Win32Dialogs::ShowMessage(std::u16string_view text) {
   // Before the clock is shown (an error at start-up) the box stands alone: a hidden owner would be
   // activated when the box closes.
   const HWND owner = owner_ && ::IsWindowVisible(owner_) ? owner_ : nullptr;
-  ::MessageBoxW(owner, Wide(text).c_str(), L"vedu", MB_OK);
+  ::MessageBoxW(owner, Wide(text).c_str(), WideName(kApplicationTitle), MB_OK);
+}
+
+bool Win32Dialogs::AskYesNo(std::u16string_view text) {
+  const HWND owner = owner_ && ::IsWindowVisible(owner_) ? owner_ : nullptr;
+  return ::MessageBoxW(owner, Wide(text).c_str(), WideName(kApplicationTitle), MB_YESNO | MB_DEFBUTTON2) == IDYES;
 }
 
 std::optional<Color> Win32Dialogs::PickColor(Color initial) {

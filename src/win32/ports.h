@@ -58,6 +58,7 @@ class Win32Dialogs final : public DialogPort {
  public:
   void SetOwner(HWND owner) { owner_ = owner; }
   void ShowMessage(std::u16string_view text) override;
+  bool AskYesNo(std::u16string_view text) override;
   std::optional<Color> PickColor(Color initial) override;
   std::optional<Font> PickFont(const Font& initial) override;
 

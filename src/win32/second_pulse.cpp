@@ -17,12 +17,17 @@ long long PreciseNow100ns() {
 }
 
 SecondPulse::SecondPulse(HWND target, UINT message)
-    : target_(target), message_(message), stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    : target_(target),
+      message_(message),
+      stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      resync_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   // High resolution where the system has it (Windows 10 1803 and later); a plain timer elsewhere.
   timer_.reset(::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
   if (!timer_) timer_.reset(::CreateWaitableTimerW(nullptr, FALSE, nullptr));
   thread_ = std::thread([this] { Run(); });
 }
+
+void SecondPulse::Resync() { ::SetEvent(resync_.get()); }
 
 SecondPulse::~SecondPulse() {
   ::SetEvent(stop_.get());
@@ -38,17 +43,16 @@ void SecondPulse::Run() {
       shownSecond = second;
       if (::PostMessageW(target_, message_, 0, 0)) posts_.fetch_add(1);
     }
-    // Relative wait to just past the next boundary, computed afresh each time, so a change of the
-    // system time is followed within a second.
+    // Relative wait to just past the next boundary, computed afresh each time and at once when the
+    // system time is set (Resync), so a change of the system time is followed at once.
     const long long wait = (second + 1) * kSecond + kMargin - now;
     LARGE_INTEGER due;
     due.QuadPart = -wait;
-    const HANDLE handles[] = {stop_.get(), timer_.get()};
-    if (!::SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE)) {
-      if (::WaitForSingleObject(stop_.get(), static_cast<DWORD>(wait / 10'000 + 1)) == WAIT_OBJECT_0) return;
-    } else if (::WaitForMultipleObjects(2, handles, FALSE, INFINITE) == WAIT_OBJECT_0) {
-      return;
-    }
+    const bool timed = ::SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) != FALSE;
+    const HANDLE handles[] = {stop_.get(), resync_.get(), timer_.get()};
+    const DWORD woken = ::WaitForMultipleObjects(timed ? 3 : 2, handles, FALSE,
+                                                 timed ? INFINITE : static_cast<DWORD>(wait / 10'000 + 1));
+    if (woken == WAIT_OBJECT_0) return;
     wakeups_.fetch_add(1);
   }
 }

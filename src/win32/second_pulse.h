@@ -19,6 +19,10 @@ class SecondPulse {
   SecondPulse(const SecondPulse&) = delete;
   SecondPulse& operator=(const SecondPulse&) = delete;
 
+  // The system clock was set: the wait for the next boundary is computed afresh at once, so the
+  // next second does not come late.
+  void Resync();
+
   // Figures for the benchmark: wakeups of the thread and messages posted.
   long Wakeups() const { return wakeups_.load(); }
   long Posts() const { return posts_.load(); }
@@ -29,6 +33,7 @@ class SecondPulse {
   HWND target_;
   UINT message_;
   unique_handle stop_;
+  unique_handle resync_;
   unique_handle timer_;
   std::atomic<long> wakeups_{0};
   std::atomic<long> posts_{0};

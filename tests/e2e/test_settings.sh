@@ -52,6 +52,16 @@ dismiss_box() {
   xdotool key Return
   probe gone '#32770' 5000 >/dev/null || fail "the message box stayed after Return"
 }
+# After a save that failed on closing: the error box, then the question whether to close anyway
+# (Yes and No, No the default). Leaves the question open.
+expect_close_anyway_question() {
+  expect_box "Unable to write to $win_ini_escaped"
+  ticking || fail "$1: the time stands still while the error is shown"
+  xdotool key Return
+  _asked() { [[ $(kv text <<<"$(probe msgbox vedu 1000)") == "设置无法保存。仍然退出时钟吗？" ]]; }
+  wait_until 10 _asked || fail "$1: no question whether to close anyway"
+  assert_contains "$(kv buttons <<<"$(probe msgbox vedu 1000)")" "|" "$1: the question has two buttons"
+}
 
 # --- 1. First start without a settings folder; the first save writes both files -------------------
 reset_settings
@@ -155,10 +165,11 @@ for way in read-only held; do
   clock_rect
   narrow_before=$W
 
-  # A close request saves first: the save fails, the error is shown, the window stays and ticks.
+  # A close request saves first: the save fails, the error is shown, then the question whether to
+  # close anyway; No (the default) keeps the window, ticking.
   probe close Tclockform >/dev/null
-  expect_box "Unable to write to $win_ini_escaped"
-  ticking || fail "$way: the time stands still while the error is shown"
+  expect_close_anyway_question "$way"
+  ticking || fail "$way: the time stands still while the question is asked"
   dismiss_box
   probe find Tclockform | grep -q '^visible=1' || fail "$way: the window did not stay after the failed close"
   ticking || fail "$way: the time stands still after the failed close"
@@ -187,4 +198,20 @@ for way in read-only held; do
   stop_clock || fail "$way: the clock did not close once the file was writable"
   assert_contains "$(tr -d '\r' <"$ini")" "showmiao=1" "$way: the format saved on closing"
 done
+
+# --- 5. A clock whose settings cannot be written can still be closed -----------------------------
+reset_settings
+write_ini '[winstate]' 'Top=100' 'Left=300' 'showtime=1'
+cp "$ini" "$TEST_DIR/old.ini"
+chmod a-w "$ini"
+start_clock
+wait_window Tclockform 30 >/dev/null
+probe close Tclockform >/dev/null
+expect_close_anyway_question "close anyway"
+xdotool key y  # Yes
+wait_until 10 _lib_exited "$CLOCK_PID" || fail "the clock did not end after Yes"
+wait "$CLOCK_PID" || true
+CLOCK_PID=
+cmp "$TEST_DIR/old.ini" "$ini" || fail "close anyway: the settings file changed"
+chmod u+w "$ini"
 pass

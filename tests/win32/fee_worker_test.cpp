@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "../unit/form_fakes.h"
+#include "window_rig.h"
 #include "win32/clock_window.h"
 #include "win32/fee_worker.h"
 
@@ -19,12 +19,7 @@ namespace clk::win32 {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-struct NoFee : FeePort {
-  bool Busy() override { return false; }
-  void Start(std::u16string, std::function<void(FeePollResult)>) override {}
-};
+using SteadyClock = std::chrono::steady_clock;
 
 // One terminal window whose one "Edit" child shows `code`.
 class OneEditTree final : public WindowTree {
@@ -71,10 +66,10 @@ struct Outside {
 };
 
 // Runs this thread's messages until `done` holds or the time is up; answers whether it holds.
-bool PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
-  const auto until = Clock::now() + limit;
+bool PumpUntil(const std::function<bool()>& done, SteadyClock::duration limit) {
+  const auto until = SteadyClock::now() + limit;
   while (!done()) {
-    if (Clock::now() >= until) return false;
+    if (SteadyClock::now() >= until) return false;
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     MSG m;
     while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
@@ -84,16 +79,16 @@ bool PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
   }
   return true;
 }
-void PumpFor(Clock::duration d) { PumpUntil([] { return false; }, d); }
+void PumpFor(SteadyClock::duration d) { PumpUntil([] { return false; }, d); }
 
 TEST(FeeWorker, HandsTheResultToTheWindowThreadOnePollAtATime) {
   Outside outside;
   NoFee none;
-  test::FakeBrowser browser;
-  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
+  WindowRig rig;
+  auto window = rig.Create(none);
   ASSERT_TRUE(window);
   const auto worker = outside.MakeWorker();
-  worker->SetTarget(window->Handle());
+  worker->SetTarget(window->Handle(), window->Tasks());
 
   std::vector<FeePollResult> results;
   DWORD doneThread = 0;
@@ -127,21 +122,21 @@ TEST(FeeWorker, TheClockShowsTheFeeOfEachNewContract) {
   Outside outside;
   outside.reply = u"3.5元|螺纹钢 手续费";
   const auto worker = outside.MakeWorker();
-  test::FakeBrowser browser;
-  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {worker.get(), &browser});
+  WindowRig rig;  // no settings file: the fee is on
+  auto window = rig.Create(*worker);
   ASSERT_TRUE(window);
-  worker->SetTarget(window->Handle());
-  Tclockform& f = window->Form();
-  if (!f.menufee.checked) f.menufeeClick();
+  worker->SetTarget(window->Handle(), window->Tasks());
+  const Clock& f = window->Model();
+  ASSERT_TRUE(f.ShowsFee());
 
-  ASSERT_TRUE(PumpUntil([&] { return f.LastContract == u"rb2410"; }, 5s));
-  EXPECT_EQ(f.lblfee.Caption(), u"3.5元");
-  EXPECT_EQ(f.lblfeedesc.Caption(), u"螺纹钢 手续费");
+  ASSERT_TRUE(PumpUntil([&] { return f.ShownContract() == u"rb2410"; }, 5s));
+  EXPECT_EQ(f.FeeLabel().Caption(), u"3.5元");
+  EXPECT_EQ(f.FeeNoteLabel().Caption(), u"螺纹钢 手续费");
   PumpFor(1200ms);  // two more fee ticks while the terminal stays on the contract
   EXPECT_EQ(outside.lookups, 1);
 
   outside.SetCode(u"ag2412");
-  ASSERT_TRUE(PumpUntil([&] { return f.LastContract == u"ag2412"; }, 5s));
+  ASSERT_TRUE(PumpUntil([&] { return f.ShownContract() == u"ag2412"; }, 5s));
   EXPECT_EQ(outside.lookups, 2);
 }
 
@@ -149,8 +144,10 @@ TEST(FeeWorker, DropsTheResultWhenTheWindowHasGone) {
   Outside outside;
   const auto worker = outside.MakeWorker();
   HWND gone = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  auto results = std::make_shared<WindowTaskQueue>(gone, WM_APP);
   ::DestroyWindow(gone);
-  worker->SetTarget(gone);
+  results->Close();  // as the clock window does when it is destroyed
+  worker->SetTarget(gone, results);
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return !worker->Busy(); }, 5s));
@@ -161,27 +158,27 @@ TEST(FeeWorker, DropsTheResultWhenTheWindowHasGone) {
 
 TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   NoFee none;
-  test::FakeBrowser browser;
-  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
+  WindowRig rig;
+  auto window = rig.Create(none);
   ASSERT_TRUE(window);
   std::atomic<bool> entered{false}, sawStop{false};
   auto worker = std::make_unique<FeeWorker>(
       [](HWND) { return std::make_unique<OneEditTree>(u"rb2410"); },
       [&](std::u16string_view, std::stop_token stop) {
         entered = true;
-        const auto until = Clock::now() + 20s;
-        while (!stop.stop_requested() && Clock::now() < until) std::this_thread::sleep_for(10ms);
+        const auto until = SteadyClock::now() + 20s;
+        while (!stop.stop_requested() && SteadyClock::now() < until) std::this_thread::sleep_for(10ms);
         sawStop = stop.stop_requested();
         return std::u16string(u"x|y");
       });
-  worker->SetTarget(window->Handle());
+  worker->SetTarget(window->Handle(), window->Tasks());
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 5s));
 
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   worker.reset();
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_LT(SteadyClock::now() - start, 1s);
   EXPECT_TRUE(sawStop);
   PumpFor(200ms);
   EXPECT_FALSE(called);

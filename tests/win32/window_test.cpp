@@ -1,11 +1,13 @@
 // The Win32 layer under a real window system: the clock window's class, styles and owner, its
-// layered mode, its painting, the popup menu built from the form's items, and the second pulse.
+// layered mode, its painting, the popup menu built from the model's lines, the task queue and the
+// second pulse.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <set>
+#include <thread>
 
-#include "../unit/form_fakes.h"
+#include "window_rig.h"
 #include "win32/clock_window.h"
 #include "win32/gdi.h"
 #include "win32/second_pulse.h"
@@ -13,27 +15,16 @@
 namespace clk::win32 {
 namespace {
 
-struct NoFee : FeePort {
-  bool Busy() override { return false; }
-  void Start(std::u16string, std::function<void(FeePollResult)>) override {}
-};
-
 struct Window : ::testing::Test {
   NoFee fee;
-  test::FakeBrowser browser;
+  WindowRig rig;
   std::unique_ptr<ClockWindow> window;
   void SetUp() override {
-    window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&fee, &browser});
+    window = rig.Create(fee);
     ASSERT_TRUE(window);
   }
   HWND hwnd() const { return window->Handle(); }
-  void Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      ::TranslateMessage(&msg);
-      ::DispatchMessageW(&msg);
-    }
-  }
+  void Pump() { PumpPending(); }
 };
 
 TEST_F(Window, ClassStylesAndNoTaskbarButton) {
@@ -54,26 +45,24 @@ TEST_F(Window, ClassStylesAndNoTaskbarButton) {
 
 TEST_F(Window, SizedToTheTimeLabel) {
   window->Show();
-  Tclockform& f = window->Form();
-  Pump();
-  f.Timer1Timer();
+  const Clock& f = window->Model();
+  Pump();  // the first tick
+  EXPECT_EQ(f.LaidOutFormat(), f.TimeFormat());
   RECT r;
   ::GetWindowRect(hwnd(), &r);
-  EXPECT_EQ(r.right - r.left, f.lbltime.Width() + 5);
-  const int expectedHeight = f.lblfee.visible && !f.lblfee.Caption().empty()
-                                 ? f.lbltime.Height() + f.lblfee.Height()
-                                 : f.lbltime.Height();
-  EXPECT_EQ(r.bottom - r.top, expectedHeight);
-  EXPECT_GT(f.lbltime.Width(), 0);
-  EXPECT_EQ(r.left, f.Left);
-  EXPECT_EQ(r.top, f.Top);
+  EXPECT_EQ(r.right - r.left, f.TimeLabel().Width() + 5);
+  EXPECT_EQ(r.bottom - r.top, f.TimeLabel().Height());  // no fee text yet: the time alone
+  EXPECT_GT(f.TimeLabel().Width(), 0);
+  EXPECT_EQ(r.left, f.Bounds().left);
+  EXPECT_EQ(r.top, f.Bounds().top);
 }
 
 TEST_F(Window, TransparentModeMakesAColourKeyedLayeredWindow) {
   window->Show();
-  Tclockform& f = window->Form();
-  const bool was = f.menutouming.checked;
-  f.menutoumingClick();
+  Clock& f = window->Model();
+  const bool was = f.Transparent();
+  EXPECT_FALSE(was);  // no settings file: opaque
+  f.OnCommand(Command::Transparent);
   const auto layered = [&] { return (::GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; };
   EXPECT_EQ(layered(), !was);
   if (layered()) {
@@ -81,19 +70,18 @@ TEST_F(Window, TransparentModeMakesAColourKeyedLayeredWindow) {
     BYTE alpha = 0;
     DWORD flags = 0;
     ASSERT_TRUE(::GetLayeredWindowAttributes(hwnd(), &key, &alpha, &flags));
-    EXPECT_EQ(key, ToColorRef(f.TransparentColorValue));
+    EXPECT_EQ(key, ToColorRef(f.WindowLayering().key));
     EXPECT_EQ(alpha, 255);
     EXPECT_TRUE(flags & LWA_COLORKEY);
   }
-  f.menutoumingClick();
+  f.OnCommand(Command::Transparent);
   EXPECT_EQ(layered(), was);
 }
 
 TEST_F(Window, PaintsTheTimeInItsColourOnTheBackground) {
   window->Show();
-  Tclockform& f = window->Form();
-  f.Timer1Timer();
-  Pump();
+  const Clock& f = window->Model();
+  Pump();  // the first tick
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
   HDC screen = ::GetDC(nullptr);
@@ -103,26 +91,27 @@ TEST_F(Window, PaintsTheTimeInItsColourOnTheBackground) {
   {
     select_object sel(mem.get(), bmp.get());
     ::SendMessageW(hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.get()), PRF_CLIENT);
-    const COLORREF text = ToColorRef(f.lbltime.GetFont().color);
-    const COLORREF back = ToColorRef(f.lbltime.color);
+    const COLORREF text = ToColorRef(f.TimeLabel().GetFont().color);
+    const COLORREF back = ToColorRef(f.TimeLabel().color);
     int textPixels = 0, backPixels = 0;
-    for (int y = 0; y < f.lbltime.Height(); ++y)
-      for (int x = 0; x < f.lbltime.Width(); ++x) {
+    for (int y = 0; y < f.TimeLabel().Height(); ++y)
+      for (int x = 0; x < f.TimeLabel().Width(); ++x) {
         const COLORREF c = ::GetPixel(mem.get(), x, y);
         textPixels += c == text;
         backPixels += c == back;
       }
     EXPECT_GT(textPixels, 20) << "the digits in the time's colour";
-    EXPECT_GT(backPixels, f.lbltime.Width() * f.lbltime.Height() / 3) << "the label's background";
+    EXPECT_GT(backPixels, f.TimeLabel().Width() * f.TimeLabel().Height() / 3) << "the label's background";
   }
 }
 
 TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
   test::Rig rig;
-  Tclockform& f = rig.Start();
-  f.menutouming.checked = true;
-  f.N6.caption = u"A&B";
-  unique_hmenu menu = BuildPopupMenu(f.PopupMenu1);
+  Clock& f = rig.Start();
+  f.OnCommand(Command::Transparent);
+  std::vector<MenuEntry> entries = f.Menu();
+  entries[0].caption = u"A&B";
+  unique_hmenu menu = BuildPopupMenu(entries);
   ASSERT_EQ(::GetMenuItemCount(menu.get()), 15);
   const std::set<int> separators{1, 4, 8, 13};
   for (int i = 0; i < 15; ++i) {
@@ -133,12 +122,13 @@ TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
     mii.dwTypeData = text;
     mii.cch = 256;
     ASSERT_TRUE(::GetMenuItemInfoW(menu.get(), i, TRUE, &mii));
-    const MenuItem& item = *f.PopupMenu1[i];
+    const MenuEntry& item = entries[i];
     if (separators.count(i)) {
       EXPECT_TRUE(mii.fType & MFT_SEPARATOR) << i;
       continue;
     }
-    EXPECT_EQ(mii.wID, static_cast<UINT>(item.id));
+    EXPECT_EQ(mii.wID, MenuId(*item.command));
+    EXPECT_EQ(CommandFromMenuId(mii.wID), item.command);
     EXPECT_EQ((mii.fState & MFS_CHECKED) != 0, item.checked) << i;
     if (i == 0) {
       EXPECT_STREQ(text, L"A&&B");  // an ampersand is shown, never an access key
@@ -146,6 +136,50 @@ TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
       EXPECT_EQ(U16(text), item.caption) << i;
     }
   }
+}
+
+TEST(PopupMenu, TheTransparentLineIsChecked) {
+  test::Rig rig;
+  Clock& f = rig.Start();
+  f.OnCommand(Command::Transparent);
+  unique_hmenu menu = BuildPopupMenu(f.Menu());
+  EXPECT_TRUE(::GetMenuState(menu.get(), MenuId(Command::Transparent), MF_BYCOMMAND) & MF_CHECKED);
+  EXPECT_FALSE(CommandFromMenuId(0));
+  EXPECT_FALSE(CommandFromMenuId(MenuId(Command::Exit) + 1));
+}
+
+TEST(TaskQueue, RunsTasksOnTheWindowThreadAndDropsThemOnceClosed) {
+  const HWND sink = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(sink);
+  auto queue = std::make_shared<WindowTaskQueue>(sink, WM_APP + 8);
+  std::vector<int> ran;
+  DWORD ranOn = 0;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) queue->Post([&, i] { ran.push_back(i); ranOn = ::GetCurrentThreadId(); });
+  });
+  worker.join();
+  EXPECT_TRUE(ran.empty());  // nothing runs until the window's thread takes the message
+  int messages = 0;
+  MSG msg;
+  while (::PeekMessageW(&msg, sink, WM_APP + 8, WM_APP + 8, PM_REMOVE)) {
+    if (msg.message != WM_APP + 8) continue;  // a WM_QUIT left by an earlier test's window passes any filter
+    ++messages;
+    queue->RunPending();
+  }
+  EXPECT_EQ(messages, 1);  // one message for the three tasks
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(ranOn, ::GetCurrentThreadId());
+
+  // A task whose captured state must be released even though it never runs.
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  EXPECT_TRUE(queue->Post([h = std::move(held)] {}));
+  queue->Close();
+  EXPECT_TRUE(watch.expired());
+  EXPECT_FALSE(queue->Post([&] { ran.push_back(9); }));
+  queue->RunPending();
+  EXPECT_EQ(ran.size(), 3u);
+  ::DestroyWindow(sink);
 }
 
 TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {

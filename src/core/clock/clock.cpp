@@ -1,8 +1,10 @@
-// The clock window's components, start-up, closing, the time display and the event routing.
+// The clock as designed, its start-up and closing, and the context menu.
 #include "core/clock/clock.h"
 
 #include "core/clock/time_format.h"
+#include "core/fee/address.h"
 #include "core/settings/font_file.h"
+#include "core/ui/error.h"
 #include "core/ui/text.h"
 
 namespace clk {
@@ -17,8 +19,13 @@ const std::u16string_view kUsageText =
     u"6，你做的任何操作都会保存起来，下次自动按照你设置的方式显示！";
 
 const std::u16string_view kWheelMessage = u"不要再缩了，再缩就看不见我了!";
+const std::u16string_view kExitUnsavedQuestion = u"设置无法保存。仍然退出时钟吗？";
 
 namespace {
+
+// The window as designed, before the saved settings are applied.
+constexpr Rect kDesignBounds{714, 152, 714 + 181, 152 + 89};
+constexpr std::u16string_view kDesignTime = u"08:22:22";
 
 Font DesignFont(int points, Color color) {
   Font f;
@@ -32,202 +39,225 @@ Font DesignFont(int points, Color color) {
 
 std::u16string SiteCaption() { return u"veltrano(" + FromUtf8(CLOCK_SITE_HOST) + u")-更多期货小工具"; }
 
+// The menu's lines in order; a line without a command is a separator. The three format captions
+// are replaced by the current time each time the menu opens.
+struct MenuLine {
+  std::optional<Command> command;
+  std::u16string_view caption;
+};
+constexpr MenuLine kMenuLines[] = {
+    {Command::ShowUsage, u"使用说明"},
+    {std::nullopt, u"-"},
+    {Command::PickColour, u"切换颜色"},
+    {Command::PickFont, u"切换字体"},
+    {std::nullopt, u"-"},
+    {Command::FormatDate, u""},
+    {Command::FormatTime, u""},
+    {Command::FormatSeconds, u""},
+    {std::nullopt, u"-"},
+    {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
+    {Command::ShowFee, u"显示手续费"},
+    {Command::OpenSite, u""},
+    {Command::OpenFeeList, u"期货手续费列表（每天与交易所同步更新）"},
+    {std::nullopt, u"-"},
+    {Command::Exit, u"退出时钟"},
+};
+
 }  // namespace
 
-Tclockform::Tclockform(const Ports& ports)
-    : lbltime(ports.measurer), lblfee(ports.measurer), lblfeedesc(ports.measurer), ports_(ports) {
-  // The form as designed: what start-up does not replace stays like this.
-  lbltime.left = 0;
-  lbltime.top = 0;
-  lbltime.alignment = Alignment::Center;
-  lbltime.color = clWhite;
-  lbltime.transparent = false;
-  lbltime.SetFont(DesignFont(24, clRed));
-  lbltime.SetCaption(u"08:22:22");
+Clock::Clock(const Ports& ports)
+    : ports_(ports),
+      timeLabel_(ports.measurer),
+      feeLabel_(ports.measurer),
+      feeNoteLabel_(ports.measurer),
+      bounds_(kDesignBounds),
+      formatCaptions_{u"显示格式：2023-09-10 周日 11:58:15", u"显示格式：11:58:15",
+                      u"显示格式：15（只显示秒钟）"} {
+  timeLabel_.alignment = Alignment::Center;
+  timeLabel_.color = clWhite;
+  timeLabel_.transparent = false;
+  timeLabel_.SetFont(DesignFont(24, clRed));
+  timeLabel_.SetCaption(std::u16string(kDesignTime));
 
-  lblfee.left = 0;
-  lblfee.top = 36;
-  lblfee.alignment = Alignment::Center;
-  lblfee.transparent = true;
-  lblfee.color = WindowColor;
-  lblfee.SetFont(DesignFont(8, clWindowText));
-  lblfee.SetCaption(u"");
+  feeLabel_.top = 36;
+  feeLabel_.alignment = Alignment::Center;
+  feeLabel_.transparent = true;
+  feeLabel_.color = background_;
+  feeLabel_.SetFont(DesignFont(8, clWindowText));
+  feeLabel_.SetCaption(u"");
 
-  lblfeedesc.left = 72;
-  lblfeedesc.top = 40;
-  lblfeedesc.transparent = true;
-  lblfeedesc.visible = false;
-  lblfeedesc.SetFont(DesignFont(8, clHighlight));
-  lblfeedesc.SetCaption(u"");
-
-  const struct { MenuItem* item; int id; const char16_t* caption; } items[] = {
-      {&N6, kIdN6, u"使用说明"},
-      {&N9, kIdN9, u"-"},
-      {&N2, kIdN2, u"切换颜色"},
-      {&N4, kIdN4, u"切换字体"},
-      {&N7, kIdN7, u"-"},
-      {&menudate, kIdMenuDate, u"显示格式：2023-09-10 周日 11:58:15"},
-      {&menutime, kIdMenuTime, u"显示格式：11:58:15"},
-      {&menumiao, kIdMenuMiao, u"显示格式：15（只显示秒钟）"},
-      {&N8, kIdN8, u"-"},
-      {&menutouming, kIdMenuTouming, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
-      {&menufee, kIdMenuFee, u"显示手续费"},
-      {&N3, kIdN3, u""},
-      {&N5, kIdN5, u"期货手续费列表（每天与交易所同步更新）"},
-      {&N10, kIdN10, u"-"},
-      {&N1, kIdN1, u"退出时钟"},
-  };
-  for (const auto& it : items) {
-    it.item->id = it.id;
-    it.item->caption = it.caption;
-    PopupMenu1.push_back(it.item);
-  }
-  N3.caption = SiteCaption();
+  feeNoteLabel_.left = 72;
+  feeNoteLabel_.top = 40;
+  feeNoteLabel_.transparent = true;
+  feeNoteLabel_.visible = false;
+  feeNoteLabel_.SetFont(DesignFont(8, clHighlight));
+  feeNoteLabel_.SetCaption(u"");
 
   // The design is drawn at 96 dpi; the fonts keep their point sizes at the window's dpi.
   if (const int dpi = ports_.window ? ports_.window->Dpi() : 96; dpi != 96) {
-    lbltime.SetPixelsPerInch(dpi);
-    lblfee.SetPixelsPerInch(dpi);
-    lblfeedesc.SetPixelsPerInch(dpi);
+    timeLabel_.SetPixelsPerInch(dpi);
+    feeLabel_.SetPixelsPerInch(dpi);
+    feeNoteLabel_.SetPixelsPerInch(dpi);
   }
 }
 
-void Tclockform::FormCreate() {
-  Application.hintColor = clBtnFace;
-  Application.hintFontColor = clBlack;
-  Application.hintFontSize = 10;
-  lbltimeHint = std::u16string(kUsageText);
-  lbltimeShowHint = true;
-  Application.hintHidePause = 20000;
-  // Double buffering and the absence of any taskbar button are the Win32 layer's: it paints through
-  // an off-screen buffer, and the window is an ownerless tool window.
-  lbltime.left = 0;
-  lbltime.top = 0;
+void Clock::Report(const std::u16string& text) { ports_.dialogs->ShowMessage(text); }
+
+// ---- start-up and closing ----
+
+void Clock::Start() {
+  ports_.window->StartTimer(Timer::FeePoll, kFeePollIntervalMs);
+  ports_.window->StartTimer(Timer::StackingCheck, kStackingCheckIntervalMs);
+  ports_.window->StartTimer(Timer::FirstBackgroundMatch, kFirstBackgroundMatchDelayMs);
+  tooltip_.background = clBtnFace;
+  tooltip_.textColour = clBlack;
+  tooltip_.fontSizePt = 10;
+  tooltip_.text = std::u16string(kUsageText);
+  tooltip_.shown = true;
+  tooltip_.hidePauseMs = 20000;
+  timeLabel_.left = 0;
+  timeLabel_.top = 0;
   // A settings or font file that cannot be read is reported, and start-up goes on without it: the
   // clock must tick whatever its files hold.
-  Run([&] { LoadSettings(); });
+  Guarded([&] { LoadSettings(); });
   EnsureOnScreen();
-  if (!menumiao.checked && !menudate.checked) menutime.checked = true;
-  datestr = kFormatTime;
-  if (menumiao.checked) datestr = kFormatSeconds;
-  if (menudate.checked) datestr = kFormatDate;
-  datestr_old.clear();
-  Run([&] {
-    Font font = lbltime.GetFont();
+  if (!formats_.secondsOnly && !formats_.longDate) formats_.time = true;
+  format_ = kFormatTime;
+  if (formats_.secondsOnly) format_ = kFormatSeconds;
+  if (formats_.longDate) format_ = kFormatDate;
+  laidOutFormat_.clear();
+  Guarded([&] {
+    Font font = timeLabel_.GetFont();
     LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files);
-    lbltime.SetFont(font);
+    timeLabel_.SetFont(font);
   });
-  TransparentColor = menutouming.checked;
-  ApplyLayered();
-  lblfee.visible = menufee.checked;
-  Timer1Enabled = true;
-  ports_.window->SetTickRunning(true);
-  ArrangeLabels();
+  layering_.colourKey = transparent_;
+  ApplyLayering();
+  feeLabel_.visible = showFee_;
+  SetTicking(true);
+  Guarded([&] { ArrangeLabels(); });
 }
 
-void Tclockform::FormShow() { MatchBackground(); }
+void Clock::OnShown() { MatchBackground(); }
 
-void Tclockform::FormCloseQuery() {
-  Timer1Enabled = false;
-  ports_.window->SetTickRunning(false);
+void Clock::SetTicking(bool on) {
+  ticking_ = on;
+  ports_.window->SetTickRunning(on);
+}
+
+bool Clock::SaveBeforeClose() {
+  SetTicking(false);
+  if (closing_.withoutSaving) return true;
   try {
     SaveAll();
-  } catch (const Error&) {
-    // The close does not happen; the clock stays and must not stand still.
-    Timer1Enabled = true;
-    ports_.window->SetTickRunning(true);
-    throw;
+    return true;
+  } catch (const Error& e) {
+    // The settings cannot be written (a read-only or locked file, an unreachable profile). The
+    // clock ticks on while the user reads why, and may still close it, without saving.
+    SetTicking(true);
+    Report(e.text());
+  }
+  if (!ports_.dialogs->AskYesNo(kExitUnsavedQuestion)) return false;
+  SetTicking(false);
+  closing_.withoutSaving = true;
+  return true;
+}
+
+bool Clock::OnCloseRequest() { return SaveBeforeClose(); }
+
+void Clock::Exit() {
+  // Saves, then closes the window, whose close request saves once more.
+  if (SaveBeforeClose()) ports_.window->Close();
+}
+
+void Clock::OnSessionEnding() {
+  SetTicking(false);
+  closing_.sessionError.reset();
+  try {
+    SaveAll();
+  } catch (const Error& e) {
+    closing_.sessionError = e.text();  // no box now: it would hold up the shutdown
   }
 }
 
-void Tclockform::N1Click() {
-  Timer1Enabled = false;
-  ports_.window->SetTickRunning(false);
-  SaveAll();
-  ports_.window->Close();
-}
-
-// ---- time display ----
-
-void Tclockform::Timer1Timer() {
-  const std::u16string text = FormatDateTime(datestr, ports_.clock->Now(), ports_.clock->CurrentLocale());
-  if (text != lbltime.Caption()) {
-    lbltime.SetCaption(text);
-    ports_.window->Invalidate();
-  }
-  if (datestr != datestr_old) {
-    ArrangeLabels();
-    datestr_old = datestr;
+void Clock::OnSessionEndCancelled() {
+  SetTicking(true);
+  if (closing_.sessionError) {
+    const std::u16string text = std::move(*closing_.sessionError);
+    closing_.sessionError.reset();
+    Report(text);
   }
 }
 
-void Tclockform::SelectFormat(bool miao, bool time, bool date, std::u16string_view format) {
-  menumiao.checked = miao;
-  menutime.checked = time;
-  menudate.checked = date;
-  datestr = format;
-  // The next tick shows the new format; ask for it now rather than at the next second.
-  if (Timer1Enabled) ports_.window->RequestTick();
-  SaveAll();
+// ---- events ----
+
+void Clock::OnTimer(Timer timer) {
+  switch (timer) {
+    case Timer::FeePoll: PollFee(); break;
+    case Timer::StackingCheck: CheckStacking(); break;
+    case Timer::FirstBackgroundMatch:
+      firstMatchPending_ = false;
+      ports_.window->StopTimer(Timer::FirstBackgroundMatch);
+      MatchBackground();
+      break;
+  }
 }
 
-void Tclockform::menutimeClick() { SelectFormat(false, true, false, kFormatTime); }
-void Tclockform::menudateClick() { SelectFormat(false, false, true, kFormatDate); }
-void Tclockform::menumiaoClick() { SelectFormat(true, false, false, kFormatSeconds); }
-
-void Tclockform::PopupMenu1Popup() {
-  menumiao.caption = u"显示格式：" +
-      FormatDateTime(kFormatSeconds, ports_.clock->Now(), ports_.clock->CurrentLocale()) + u"（只显示秒）";
-  menutime.caption = u"显示格式：" +
-      FormatDateTime(kFormatTime, ports_.clock->Now(), ports_.clock->CurrentLocale());
-  menudate.caption = u"显示格式：" +
-      FormatDateTime(kFormatDate, ports_.clock->Now(), ports_.clock->CurrentLocale());
-}
-
-// ---- event routing ----
-
-void Tclockform::ReportError(const std::u16string& text) { ports_.dialogs->ShowMessage(text); }
-
-void Tclockform::MenuCommand(int id) {
-  Run([&] {
-    switch (id) {
-      case kIdN6: N6Click(); break;
-      case kIdN2: N2Click(); break;
-      case kIdN4: N4Click(); break;
-      case kIdMenuDate: menudateClick(); break;
-      case kIdMenuTime: menutimeClick(); break;
-      case kIdMenuMiao: menumiaoClick(); break;
-      case kIdMenuTouming: menutoumingClick(); break;
-      case kIdMenuFee: menufeeClick(); break;
-      case kIdN3: N3Click(); break;
-      case kIdN5: N5Click(); break;
-      case kIdN1: N1Click(); break;
-      default: break;
+void Clock::OnCommand(Command command) {
+  Guarded([&] {
+    switch (command) {
+      case Command::ShowUsage: ports_.dialogs->ShowMessage(tooltip_.text); break;
+      case Command::PickColour: PickColour(); break;
+      case Command::PickFont: PickFont(); break;
+      case Command::FormatDate: SelectFormat({.longDate = true}, kFormatDate); break;
+      case Command::FormatTime: SelectFormat({.time = true}, kFormatTime); break;
+      case Command::FormatSeconds: SelectFormat({.secondsOnly = true}, kFormatSeconds); break;
+      case Command::Transparent: ToggleTransparent(); break;
+      case Command::ShowFee: ToggleFee(); break;
+      case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
+      case Command::OpenFeeList: ports_.browser->Open(FeeListPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
+      case Command::Exit: Exit(); break;
     }
   });
 }
 
-void Tclockform::SetBounds(int left, int top, int width, int height) {
-  if (left == Left && top == Top && width == Width && height == Height) return;
-  Left = left;
-  Top = top;
-  Width = width;
-  Height = height;
-  ports_.window->SetBounds(Bounds());
-  ports_.window->Invalidate();
+std::vector<MenuEntry> Clock::Menu() const {
+  std::vector<MenuEntry> menu;
+  for (const MenuLine& line : kMenuLines) {
+    MenuEntry entry{line.command, std::u16string(line.caption), false};
+    if (line.command) {
+      switch (*line.command) {
+        case Command::FormatDate: entry.caption = formatCaptions_[0]; entry.checked = formats_.longDate; break;
+        case Command::FormatTime: entry.caption = formatCaptions_[1]; entry.checked = formats_.time; break;
+        case Command::FormatSeconds:
+          entry.caption = formatCaptions_[2];
+          entry.checked = formats_.secondsOnly;
+          break;
+        case Command::Transparent: entry.checked = transparent_; break;
+        case Command::ShowFee: entry.checked = showFee_; break;
+        case Command::OpenSite: entry.caption = SiteCaption(); break;
+        default: break;
+      }
+    }
+    menu.push_back(std::move(entry));
+  }
+  return menu;
 }
 
-void Tclockform::Moved(int left, int top) {
-  Left = left;
-  Top = top;
+void Clock::OnMoved(Point topLeft) {
+  bounds_ = {topLeft.x, topLeft.y, topLeft.x + (bounds_.right - bounds_.left),
+             topLeft.y + (bounds_.bottom - bounds_.top)};
 }
 
-void Tclockform::DpiChanged(int dpi) {
-  // The time keeps its size in points on a monitor of another dpi.
-  lbltime.SetPixelsPerInch(dpi);
-  lblfee.SetPixelsPerInch(dpi);
-  lblfeedesc.SetPixelsPerInch(dpi);
-  Run([&] { ArrangeLabels(); });
+void Clock::OnDpiChanged(int dpi, Point suggestedTopLeft) {
+  // The window stays where the system put it on the new monitor (a window dragged across the
+  // boundary must not jump back), and the time keeps its size in points.
+  OnMoved(suggestedTopLeft);
+  timeLabel_.SetPixelsPerInch(dpi);
+  feeLabel_.SetPixelsPerInch(dpi);
+  feeNoteLabel_.SetPixelsPerInch(dpi);
+  ports_.window->SetBounds(bounds_);
+  Guarded([&] { ArrangeLabels(); });
 }
 
 }  // namespace clk

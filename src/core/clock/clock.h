@@ -1,164 +1,212 @@
-// The clock window: its components, start-up and closing, the time display and its formats, the
-// label layout and mouse handling, background and stacking, the context menu and its commands, and
-// the fee under the time. Plain C++: the Win32 layer turns window messages into calls of these
-// handlers and paints what this state says.
+// The clock window's behaviour, free of any window system: start-up and closing, the time and its
+// formats, the labels' layout and the mouse, the background and staying on top, the fee line and
+// the context menu's commands. The Win32 layer turns window messages into the On… calls below and
+// paints what the read-only views say; everything else goes through the ports it was handed.
+//
+// Every entry point handles its own errors: a settings or font file that cannot be read or written
+// ends the step that needed it, the text is shown in a message box captioned "vedu", and the clock
+// goes on ticking.
 #pragma once
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/clock/names.h"
 #include "core/ports.h"
 #include "core/ui/error.h"
 #include "core/ui/label.h"
-#include "core/ui/menu.h"
 
 namespace clk {
 
-inline constexpr char16_t kWindowClassName[] = u"Tclockform";
-inline constexpr char16_t kApplicationTitle[] = u"vedu";
-inline constexpr char16_t kSettingsFileName[] = u"raviraz_uvuza.ini";
-inline constexpr char16_t kFontFileName[] = u"raviraz_uvuza.fnt";
 extern const std::u16string_view kUsageText;
 extern const std::u16string_view kWheelMessage;
+extern const std::u16string_view kExitUnsavedQuestion;
 
-// Timer periods of the window, in milliseconds.
-inline constexpr int kTimer1Interval = 50;
-inline constexpr int kTimerFeeInterval = 500;
-inline constexpr int kTimerBijiaoInterval = 5000;
-inline constexpr int kTimerOnlyOneInterval = 1000;
-
-// Menu command ids; the Win32 menu uses them as its item ids.
-enum MenuId : int {
-  kIdN6 = 100, kIdN9, kIdN2, kIdN4, kIdN7, kIdMenuDate, kIdMenuTime, kIdMenuMiao, kIdN8,
-  kIdMenuTouming, kIdMenuFee, kIdN3, kIdN5, kIdN10, kIdN1
+// The context menu's commands, in menu order.
+enum class Command {
+  ShowUsage, PickColour, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
+  OpenSite, OpenFeeList, Exit
 };
 
-// Settings of the application object that the window's start-up sets: tooltips and title.
-struct ApplicationState {
-  std::u16string title = kApplicationTitle;
-  Color hintColor = 0xFF000018;  // clInfoBk until start-up sets it
-  int hintHidePause = 2500;
-  int hintFontSize = 9;
-  Color hintFontColor = clWindowText;
+// One line of the context menu; a line without a command is a separator (caption "-").
+struct MenuEntry {
+  std::optional<Command> command;
+  std::u16string caption;
+  bool checked = false;
+  bool IsSeparator() const { return !command; }
 };
 
-class Tclockform {
+// The periods of the window's timers.
+inline constexpr int kFeePollIntervalMs = 500;
+inline constexpr int kStackingCheckIntervalMs = 5000;     // the stay-on-top watchdog
+inline constexpr int kFirstBackgroundMatchDelayMs = 1000;  // once, after the window has settled
+
+enum class Cursor { Arrow, Move, Hand };
+enum class MouseButton { Left, Middle };
+
+// The user's format choice as stored: three independent switches (a hand-edited file may set
+// several; the longer format wins, each keeps its check mark).
+struct FormatSwitches {
+  bool longDate = false;
+  bool time = false;
+  bool secondsOnly = false;
+};
+
+// How the window is layered: a colour key (see-through where the background colour is painted)
+// and a constant opacity.
+struct Layering {
+  bool colourKey = true;
+  Color key = clWhite;
+  bool alpha = false;
+  std::uint8_t opacity = 255;
+};
+
+// The tooltip that shows the usage text over the time.
+struct TooltipStyle {
+  bool shown = false;
+  std::u16string text;
+  Color background = 0xFF000018;  // the system's tooltip colour until start-up sets it
+  Color textColour = clWindowText;
+  int fontSizePt = 9;
+  int hidePauseMs = 2500;
+};
+
+class Clock {
  public:
-  explicit Tclockform(const Ports& ports);
-  Tclockform(const Tclockform&) = delete;
-  Tclockform& operator=(const Tclockform&) = delete;
+  explicit Clock(const Ports& ports);
+  Clock(const Clock&) = delete;
+  Clock& operator=(const Clock&) = delete;
 
-  // ---- components ----
-  Label lbltime;
-  Label lblfee;
-  Label lblfeedesc;
-  MenuItem N6, N9, N2, N4, N7, menudate, menutime, menumiao, N8, menutouming, menufee, N3, N5, N10, N1;
-  std::vector<MenuItem*> PopupMenu1;  // the items in their order, top to bottom
-  ApplicationState Application;
+  // ---- life cycle ----
+  void Start();   // once, after the window exists: settings, font, layering, timers, the tick
+  void OnShown();  // the window has just been shown
+  // The window is asked to close: stops the tick and saves. Answers whether it may close; when the
+  // save failed the user is asked whether to close anyway, and a clock that stays keeps ticking.
+  bool OnCloseRequest();
+  // The session is ending (log-off, shutdown): saves without ever showing a box, so nothing blocks
+  // the shutdown. When the ending is cancelled the tick starts again and a failed save is reported.
+  void OnSessionEnding();
+  void OnSessionEndCancelled();
 
-  bool Timer1Enabled = false;
-  bool TimerOnlyOneEnabled = true;
-  Color ColorDialog1Color = clBlack;
-  std::u16string lbltimeHint;
-  bool lbltimeShowHint = false;
+  // ---- events ----
+  void OnSecond();  // the second has changed (or a tick was asked for)
+  void OnTimer(Timer timer);
+  void OnCommand(Command command);
+  void OnMenuOpening();  // the menu's format captions show the current time
+  void OnFeeResult(const FeePollResult& result);
+  void OnMouseMove(Point client);
+  void OnMouseLeave();
+  void OnButtonDown(Point client, MouseButton button);
+  void OnButtonUp(Point client);
+  void OnWheel(int delta);  // in the system's units, 120 a notch; positive: away from the user
+  void OnMoved(Point topLeft);
+  void OnDpiChanged(int dpi, Point suggestedTopLeft);
 
-  // The window's own properties.
-  int Left = 714, Top = 152;
-  int Width = 181, Height = 89;
-  Color WindowColor = clWhite;
-  bool TransparentColor = true;
-  Color TransparentColorValue = clWhite;
-  bool AlphaBlend = false;
-  std::uint8_t AlphaBlendValue = 255;
+  // ---- views, for painting and for the window's decisions ----
+  const Label& TimeLabel() const { return timeLabel_; }
+  const Label& FeeLabel() const { return feeLabel_; }
+  const Label& FeeNoteLabel() const { return feeNoteLabel_; }
+  Color Background() const { return background_; }
+  const Layering& WindowLayering() const { return layering_; }
+  Rect Bounds() const { return bounds_; }
+  Cursor CursorAt(Point client) const;
+  std::vector<MenuEntry> Menu() const;
+  const TooltipStyle& Tooltip() const { return tooltip_; }
+  const FormatSwitches& Formats() const { return formats_; }
+  const std::u16string& TimeFormat() const { return format_; }
+  const std::u16string& LaidOutFormat() const { return laidOutFormat_; }
+  bool Transparent() const { return transparent_; }
+  bool ShowsFee() const { return showFee_; }
+  const std::u16string& ShownContract() const { return fee_.shownContract; }
+  bool Ticking() const { return ticking_; }
 
-  std::u16string datestr;
-  std::u16string datestr_old;
-  std::u16string LastContract;
-
-  // ---- start-up and closing ----
-  void FormCreate();
-  void FormShow();
-  void FormCloseQuery();
-  void N1Click();
-
-  // ---- time display ----
-  void Timer1Timer();
-  void menudateClick();
-  void menutimeClick();
-  void menumiaoClick();
-  void PopupMenu1Popup();
-
-  // ---- layout and mouse ----
-  void ArrangeLabels();
-  void FormMouseWheelUp();
-  void FormMouseWheelDown();
-  void lbltimeMouseDown();
-  void lbltimeMouseEnter();
-  void lbltimeMouseLeave();
-  void lblfeeMouseEnter();
-  void lblfeeMouseLeave();
-
-  // ---- settings ----
-  void LoadSettings();
-  void SaveSettings();
-  void SaveAll();
-  void EnsureOnScreen();
-  std::u16string SettingsDir();
-
-  // ---- background and stacking ----
-  Color SampleBackground();
-  void MatchBackground();
-  void TimerBijiaoTimer();
-  void TimerOnlyOneTimer();
-  void menutoumingClick();
-
-  // ---- fee ----
-  void TimerFeeTimer();
-  void ApplyFeeResult(const FeePollResult& result);
-  void menufeeClick();
-  void lblfeeClick();
-
-  // ---- commands ----
-  void N2Click();
-  void N3Click();
-  void N4Click();
-  void N5Click();
-  void N6Click();
-
-  // ---- events from the window, routed to the handlers above ----
-  // Runs a handler the way the window's event loop does: an Error ends the handler at the failing
-  // step and is reported in a message box captioned with the application title.
-  // Answers whether the handler ran to its end.
-  template <class F> bool Run(F&& handler) {
+ private:
+  // Runs one step of an entry point; an Error is reported in a box. Answers whether it ran through.
+  template <class F> bool Guarded(F&& step) {
     try {
-      handler();
+      step();
       return true;
     } catch (const Error& e) {
-      ReportError(e.text());
+      Report(e.text());
       return false;
     }
   }
-  void MenuCommand(int id);
-  void MouseMove(Point client);   // pointer over the client area
-  void MouseLeftWindow();         // pointer left the window
-  void MouseDown(Point client);   // a button pressed that may drag
-  void Click(Point client);       // a left click released over the same place
-  void Wheel(int notches);        // positive: away from the user
-  void Moved(int left, int top);  // the system moved the window
-  void DpiChanged(int dpi);
+  void Report(const std::u16string& text);
 
-  Rect Bounds() const { return {Left, Top, Left + Width, Top + Height}; }
-  void SetBounds(int left, int top, int width, int height);
+  // start-up, closing and saving
+  void LoadSettings();
+  void SaveSettings();
+  void SaveAll();
+  bool SaveBeforeClose();
+  void EnsureOnScreen();
+  void Exit();
+  std::u16string SettingsDir();
+  void SetTicking(bool on);
 
- private:
-  void ReportError(const std::u16string& text);
-  void SetWindowColor(Color c);
-  void SetTransparentColorValue(Color c);
-  void ApplyLayered();
-  void SelectFormat(bool miao, bool time, bool date, std::u16string_view format);
+  // time and formats
+  void SelectFormat(FormatSwitches switches, std::u16string_view format);
+
+  // layout and mouse
+  void ArrangeLabels();
+  void SetBounds(const Rect& r);
+  void GrowFont();
+  void ShrinkFont();
+  void OnEnterTime();
+  void OnLeaveTime();
+  void OnEnterFee();
+  void OnLeaveFee();
+  void OnFeeClick();
+
+  // background and stacking
+  Color SampleBackground();
+  void MatchBackground();
+  void CheckStacking();
+  void SetBackground(Color c);
+  void SetLayeringKey(Color c);
+  void ApplyLayering();
+  void ToggleTransparent();
+
+  // fee and commands
+  void PollFee();
+  void ToggleFee();
+  void PickColour();
+  void PickFont();
 
   Ports ports_;
-  bool overTime_ = false;  // pointer on lbltime
-  bool overFee_ = false;   // pointer on lblfee
+  Label timeLabel_;
+  Label feeLabel_;
+  Label feeNoteLabel_;
+  TooltipStyle tooltip_;
+
+  Rect bounds_;
+  Color background_ = clWhite;
+  Layering layering_;
+  bool transparent_ = false;
+  bool showFee_ = true;
+  FormatSwitches formats_;
+  std::u16string format_;
+  std::u16string laidOutFormat_;  // the format the labels were last laid out for
+  std::array<std::u16string, 3> formatCaptions_;  // date, time, seconds: the menu's lines
+  Color colourDialogPreset_ = clBlack;  // the last colour accepted in the colour dialog
+  bool ticking_ = false;
+  bool firstMatchPending_ = true;
+
+  struct FeeLine {
+    std::u16string shownContract;  // whose two-field reply is on display; empty at start
+  } fee_;
+
+  struct Pointer {
+    bool overTime = false;
+    bool overFee = false;
+    std::optional<Point> feePress;  // the left button went down on the fee
+    int wheelRemainder = 0;         // wheel delta short of a whole notch
+  } pointer_;
+
+  struct Closing {
+    bool withoutSaving = false;                  // the user chose to close with unsaved settings
+    std::optional<std::u16string> sessionError;  // a save at session end that failed, unreported
+  } closing_;
 };
 
 }  // namespace clk

@@ -1,5 +1,6 @@
 // Loading and saving the user's choices: the settings file and the font file in the settings folder.
 #include "core/clock/clock.h"
+#include "core/ui/error.h"
 #include "core/settings/colour_text.h"
 #include "core/settings/font_file.h"
 #include "core/settings/integer.h"
@@ -10,7 +11,17 @@ namespace clk {
 
 namespace {
 
+// The settings file's section and keys.
 constexpr char16_t kSection[] = u"winstate";
+constexpr char16_t kKeyTop[] = u"Top";
+constexpr char16_t kKeyLeft[] = u"Left";
+constexpr char16_t kKeyLongDate[] = u"showlongdate";
+constexpr char16_t kKeySecondsOnly[] = u"showmiao";
+constexpr char16_t kKeyTime[] = u"showtime";
+constexpr char16_t kKeyShowFee[] = u"showmenufee";
+constexpr char16_t kKeyTransparent[] = u"menutouming";
+constexpr char16_t kKeyColour[] = u"lblcolor";
+constexpr char16_t kKeyFontSize[] = u"fontsize";
 constexpr int kDefaultFontSize = 24;
 
 // The profile as it stands on disk; a missing or unreadable file reads as empty.
@@ -24,25 +35,27 @@ ProfileFile ReadProfile(FilePort& files, const std::u16string& path) {
 
 }  // namespace
 
-std::u16string Tclockform::SettingsDir() { return GetSettingsDir(*ports_.files); }
+std::u16string Clock::SettingsDir() { return GetSettingsDir(*ports_.files); }
 
-void Tclockform::LoadSettings() {
+void Clock::LoadSettings() {
   const ProfileFile ini = ReadProfile(*ports_.files, SettingsDir() + kSettingsFileName);
   const Size primary = ports_.screen->PrimarySize();
-  SetBounds(Left, ini.ReadInteger(kSection, u"Top", primary.height / 2), Width, Height);
-  SetBounds(ini.ReadInteger(kSection, u"Left", primary.width / 2), Top, Width, Height);
-  menudate.checked = ini.ReadBool(kSection, u"showlongdate", false);
-  menumiao.checked = ini.ReadBool(kSection, u"showmiao", false);
-  menutime.checked = ini.ReadBool(kSection, u"showtime", false);
-  menufee.checked = ini.ReadBool(kSection, u"showmenufee", true);
-  menutouming.checked = ini.ReadBool(kSection, u"menutouming", false);
-  lbltime.SetFontSize(ini.ReadInteger(kSection, u"fontsize", kDefaultFontSize));
-  const std::u16string colour =
-      ini.ReadString(kSection, u"lblcolor", ColorToText(lbltime.GetFont().color));
-  lbltime.SetFontColor(TextToColor(colour));
+  const int width = bounds_.right - bounds_.left, height = bounds_.bottom - bounds_.top;
+  const int top = ini.ReadInteger(kSection, kKeyTop, primary.height / 2);
+  SetBounds({bounds_.left, top, bounds_.left + width, top + height});
+  const int left = ini.ReadInteger(kSection, kKeyLeft, primary.width / 2);
+  SetBounds({left, bounds_.top, left + width, bounds_.bottom});
+  formats_.longDate = ini.ReadBool(kSection, kKeyLongDate, false);
+  formats_.secondsOnly = ini.ReadBool(kSection, kKeySecondsOnly, false);
+  formats_.time = ini.ReadBool(kSection, kKeyTime, false);
+  showFee_ = ini.ReadBool(kSection, kKeyShowFee, true);
+  transparent_ = ini.ReadBool(kSection, kKeyTransparent, false);
+  timeLabel_.SetFontSize(ini.ReadInteger(kSection, kKeyFontSize, kDefaultFontSize));
+  const std::u16string colour = ini.ReadString(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
+  timeLabel_.SetFontColor(TextToColor(colour));
 }
 
-void Tclockform::SaveSettings() {
+void Clock::SaveSettings() {
   const std::u16string path = SettingsDir() + kSettingsFileName;
   ProfileFile ini = ProfileFile::Parse({});
   // Other lines of the file stay as they are; a file that exists but cannot be read is not
@@ -52,37 +65,39 @@ void Tclockform::SaveSettings() {
   } catch (const Error&) {
     throw Error(Format(u"Unable to write to %s", {path}));
   }
-  const auto sw = [](const MenuItem& m) { return std::u16string(m.checked ? u"1" : u"0"); };
-  ini.Write(kSection, u"Top", IntToText(Top));
-  ini.Write(kSection, u"Left", IntToText(Left));
-  ini.Write(kSection, u"showlongdate", sw(menudate));
-  ini.Write(kSection, u"showmiao", sw(menumiao));
-  ini.Write(kSection, u"showtime", sw(menutime));
-  ini.Write(kSection, u"showmenufee", sw(menufee));
-  ini.Write(kSection, u"menutouming", sw(menutouming));
-  ini.Write(kSection, u"lblcolor", ColorToText(lbltime.GetFont().color));
-  ini.Write(kSection, u"fontsize", IntToText(lbltime.GetFont().Size()));
+  const auto onOff = [](bool on) { return std::u16string(on ? u"1" : u"0"); };
+  ini.Write(kSection, kKeyTop, IntToText(bounds_.top));
+  ini.Write(kSection, kKeyLeft, IntToText(bounds_.left));
+  ini.Write(kSection, kKeyLongDate, onOff(formats_.longDate));
+  ini.Write(kSection, kKeySecondsOnly, onOff(formats_.secondsOnly));
+  ini.Write(kSection, kKeyTime, onOff(formats_.time));
+  ini.Write(kSection, kKeyShowFee, onOff(showFee_));
+  ini.Write(kSection, kKeyTransparent, onOff(transparent_));
+  ini.Write(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
+  ini.Write(kSection, kKeyFontSize, IntToText(timeLabel_.GetFont().Size()));
   // Written beside the old file and swapped in whole: a failed write leaves the old file intact.
   ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s");
 }
 
-void Tclockform::SaveAll() {
+// The one way the clock saves: the settings file, then the font file, then the labels are laid
+// out again.
+void Clock::SaveAll() {
   SaveSettings();
-  SaveFontFile(lbltime.GetFont(), SettingsDir() + kFontFileName, *ports_.files);
+  SaveFontFile(timeLabel_.GetFont(), SettingsDir() + kFontFileName, *ports_.files);
   ArrangeLabels();
 }
 
-void Tclockform::EnsureOnScreen() {
+void Clock::EnsureOnScreen() {
   const Rect vs = ports_.screen->VirtualScreen();
   const int vsWidth = vs.right - vs.left;
   const int vsHeight = vs.bottom - vs.top;
   // Beyond the desktop's width or height, or on no monitor at all (the user could not even reach
   // the menu to quit): back to the default place. A window on a monitor left of or above the
   // primary one keeps its negative coordinates.
-  if (Left < vsWidth && Top < vsHeight && ports_.screen->OnAnyMonitor(Bounds())) return;
+  if (bounds_.left < vsWidth && bounds_.top < vsHeight && ports_.screen->OnAnyMonitor(bounds_)) return;
   const Size primary = ports_.screen->PrimarySize();
-  SetBounds(Left, primary.height / 2, Width, Height);
-  SetBounds(primary.width / 2, Top, Width, Height);
+  const int width = bounds_.right - bounds_.left, height = bounds_.bottom - bounds_.top;
+  SetBounds({primary.width / 2, primary.height / 2, primary.width / 2 + width, primary.height / 2 + height});
 }
 
 }  // namespace clk

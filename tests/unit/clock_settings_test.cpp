@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "form_fakes.h"
+#include "clock_fakes.h"
 #include "core/settings/font_stream.h"
 
 namespace clk::test {
@@ -12,11 +12,11 @@ namespace {
 
 TEST(Settings, FirstSaveOnAFullHdScreenWritesTheTenLines) {
   Rig rig;
-  Tclockform& f = rig.Start();
+  Clock& f = rig.Start();
   EXPECT_TRUE(rig.files.writes.empty());  // nothing is written until the first save
-  EXPECT_EQ(f.Left, 960);
-  EXPECT_EQ(f.Top, 540);
-  f.SaveAll();
+  EXPECT_EQ(f.Bounds().left, 960);
+  EXPECT_EQ(f.Bounds().top, 540);
+  rig.SaveNow();
   EXPECT_EQ(rig.files.Text(rig.IniPath()),
             "[winstate]\r\nTop=540\r\nLeft=960\r\nshowlongdate=0\r\nshowmiao=0\r\nshowtime=1\r\n"
             "showmenufee=1\r\nmenutouming=0\r\nlblcolor=clRed\r\nfontsize=24\r\n");
@@ -32,9 +32,9 @@ TEST(Settings, OddScreenSizeDropsTheFraction) {
   rig.screen.primary = {1365, 1365};
   rig.screen.virtualScreen = {0, 0, 1365, 1365};
   rig.screen.monitors = {{0, 0, 1365, 1365}};
-  Tclockform& f = rig.Start();
-  EXPECT_EQ(f.Left, 682);
-  EXPECT_EQ(f.Top, 682);
+  Clock& f = rig.Start();
+  EXPECT_EQ(f.Bounds().left, 682);
+  EXPECT_EQ(f.Bounds().top, 682);
 }
 
 TEST(Settings, EditedFileIsAppliedAndRewrittenKeepingOtherLines) {
@@ -42,17 +42,17 @@ TEST(Settings, EditedFileIsAppliedAndRewrittenKeepingOtherLines) {
   rig.files.Put(rig.IniPath(),
                 "; my clock\r\n[WinState]\r\ntop=0x64\r\nLeft= 300\r\nshowmiao=-1\r\nshowmenufee=true\r\n"
                 "menutouming=2\r\nfontsize=30\r\nlblcolor=clblue\r\n[other]\r\nkeep=me\r\n");
-  Tclockform& f = rig.Start();
-  EXPECT_EQ(f.Top, 100);
-  EXPECT_EQ(f.Left, 300);
-  EXPECT_TRUE(f.menumiao.checked);
-  EXPECT_TRUE(f.menufee.checked);  // "true" is no integer: the default, on
-  EXPECT_TRUE(f.menutouming.checked);
-  EXPECT_TRUE(f.TransparentColor);
-  EXPECT_EQ(f.lbltime.GetFont().Size(), 30);
-  EXPECT_EQ(f.lbltime.GetFont().color, 0x00FF0000u);
-  EXPECT_EQ(f.datestr, u"ss");
-  f.SaveAll();
+  Clock& f = rig.Start();
+  EXPECT_EQ(f.Bounds().top, 100);
+  EXPECT_EQ(f.Bounds().left, 300);
+  EXPECT_TRUE(f.Formats().secondsOnly);
+  EXPECT_TRUE(f.ShowsFee());  // "true" is no integer: the default, on
+  EXPECT_TRUE(f.Transparent());
+  EXPECT_TRUE(f.WindowLayering().colourKey);
+  EXPECT_EQ(f.TimeLabel().GetFont().Size(), 30);
+  EXPECT_EQ(f.TimeLabel().GetFont().color, 0x00FF0000u);
+  EXPECT_EQ(f.TimeFormat(), u"ss");
+  rig.SaveNow();
   const std::string text = rig.files.Text(rig.IniPath());
   EXPECT_NE(text.find("; my clock\r\n"), std::string::npos);
   EXPECT_NE(text.find("lblcolor=clBlue\r\n"), std::string::npos);
@@ -63,12 +63,12 @@ TEST(Settings, EditedFileIsAppliedAndRewrittenKeepingOtherLines) {
 TEST(Settings, UnreadableColourIsReportedAndStartupGoesOn) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nTop=200\r\nfontsize=20\r\nlblcolor=red\r\n");
-  Tclockform& f = rig.Start();
+  Clock& f = rig.Start();
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], u"'red' is not a valid integer value");
-  EXPECT_EQ(f.Top, 200);                           // keys before it were applied
-  EXPECT_EQ(f.lbltime.GetFont().Size(), 20);
-  EXPECT_EQ(f.lbltime.GetFont().color, clRed);     // the colour keeps its design value
+  EXPECT_EQ(f.Bounds().top, 200);                           // keys before it were applied
+  EXPECT_EQ(f.TimeLabel().GetFont().Size(), 20);
+  EXPECT_EQ(f.TimeLabel().GetFont().color, clRed);     // the colour keeps its design value
   EXPECT_TRUE(rig.window.tickRunning);             // and the clock ticks
 }
 
@@ -76,39 +76,39 @@ TEST(Settings, CorruptFontFileIsReportedAndTheClockStillTicks) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=30\r\n");
   rig.files.Put(rig.FontPath(), "");
-  Tclockform& f = rig.Start();
+  Clock& f = rig.Start();
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], u"Invalid stream format");
-  EXPECT_EQ(f.lbltime.GetFont().Size(), 30);  // the font from the settings file stays
+  EXPECT_EQ(f.TimeLabel().GetFont().Size(), 30);  // the font from the settings file stays
   EXPECT_TRUE(rig.window.tickRunning);
 }
 
 TEST(Settings, FontFileReplacesSizeAndColourFromTheSettingsFile) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=30\r\nlblcolor=clBlue\r\n");
-  Font saved = rig.Make().lbltime.GetFont();
+  Font saved = rig.Make().TimeLabel().GetFont();
   saved.SetSize(40);
   saved.color = 0x000080FF;
   saved.name = u"Arial";
   saved.style.bold = true;
   rig.files.files[rig.FontPath()] = WriteFontResource(saved);
-  Tclockform& f = rig.Start();
-  EXPECT_EQ(f.lbltime.GetFont().Size(), 40);
-  EXPECT_EQ(f.lbltime.GetFont().color, 0x000080FFu);
-  EXPECT_EQ(f.lbltime.GetFont().name, u"Arial");
-  EXPECT_TRUE(f.lbltime.GetFont().style.bold);
-  f.SaveAll();
+  Clock& f = rig.Start();
+  EXPECT_EQ(f.TimeLabel().GetFont().Size(), 40);
+  EXPECT_EQ(f.TimeLabel().GetFont().color, 0x000080FFu);
+  EXPECT_EQ(f.TimeLabel().GetFont().name, u"Arial");
+  EXPECT_TRUE(f.TimeLabel().GetFont().style.bold);
+  rig.SaveNow();
   // Existing keys are rewritten where they stand.
   EXPECT_EQ(rig.files.Text(rig.IniPath()).substr(0, 45), "[winstate]\r\nfontsize=40\r\nlblcolor=$000080FF\r\n");
 }
 
 TEST(Settings, FailedWriteLeavesTheOldFilesAndSkipsTheRest) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.SaveAll();
+  Clock& f = rig.Start();
+  rig.SaveNow();
   const auto ini = rig.files.files[rig.IniPath()];
   rig.files.failWrites = true;
-  f.MenuCommand(kIdMenuMiao);
+  f.OnCommand(Command::FormatSeconds);
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], u"Unable to write to " + rig.IniPath());
   EXPECT_EQ(rig.files.files[rig.IniPath()], ini);
@@ -131,13 +131,13 @@ TEST(EnsureOnScreen, PositionsBeyondTheDesktopOrOffEveryMonitorGoBack) {
     rig.screen.monitors = {{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}};
     rig.files.Put(rig.IniPath(), "[winstate]\r\nLeft=" + std::to_string(c.left) + "\r\nTop=" +
                                      std::to_string(c.top) + "\r\n");
-    Tclockform& f = rig.Start();
+    Clock& f = rig.Start();
     if (c.moved) {
-      EXPECT_EQ(f.Left, 960) << c.left << "," << c.top;
-      EXPECT_EQ(f.Top, 540) << c.left << "," << c.top;
+      EXPECT_EQ(f.Bounds().left, 960) << c.left << "," << c.top;
+      EXPECT_EQ(f.Bounds().top, 540) << c.left << "," << c.top;
     } else {
-      EXPECT_EQ(f.Left, c.left);
-      EXPECT_EQ(f.Top, c.top);
+      EXPECT_EQ(f.Bounds().left, c.left);
+      EXPECT_EQ(f.Bounds().top, c.top);
     }
   }
 }

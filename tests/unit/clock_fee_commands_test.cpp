@@ -1,121 +1,123 @@
 // The fee under the time and the context menu's commands.
 #include <gtest/gtest.h>
 
-#include "form_fakes.h"
+#include "clock_fakes.h"
 
 namespace clk::test {
 namespace {
 
 TEST(FeeDisplay, PollSequenceAppliesRepliesAndRetries) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.Timer1Timer();
+  Clock& f = rig.Start();
+  f.OnSecond();
   const int timeOnly = rig.window.bounds.bottom - rig.window.bounds.top;
 
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   ASSERT_EQ(rig.fee.started.size(), 1u);
   EXPECT_EQ(rig.fee.started[0], u"");
-  f.TimerFeeTimer();  // one poll at a time
+  f.OnTimer(Timer::FeePoll);  // one poll at a time
   EXPECT_EQ(rig.fee.started.size(), 1u);
 
   rig.fee.Finish(u"rb2410", u"x|y|z");
-  EXPECT_EQ(f.lblfee.Caption(), u"x");
-  EXPECT_EQ(f.lblfeedesc.Caption(), u"y");
-  EXPECT_EQ(f.LastContract, u"rb2410");
-  EXPECT_EQ(rig.window.bounds.bottom - rig.window.bounds.top, timeOnly + f.lblfee.Height());
+  EXPECT_EQ(f.FeeLabel().Caption(), u"x");
+  EXPECT_EQ(f.FeeNoteLabel().Caption(), u"y");
+  EXPECT_EQ(f.ShownContract(), u"rb2410");
+  EXPECT_EQ(rig.window.bounds.bottom - rig.window.bounds.top, timeOnly + f.FeeLabel().Height());
 
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   EXPECT_EQ(rig.fee.started.back(), u"rb2410");  // the worker skips the request while unchanged
   rig.fee.Finish(u"ag2412", u"only");            // one field: shown, asked again
-  EXPECT_EQ(f.lblfee.Caption(), u"only");
-  EXPECT_EQ(f.lblfeedesc.Caption(), u"y");
-  EXPECT_EQ(f.LastContract, u"rb2410");
+  EXPECT_EQ(f.FeeLabel().Caption(), u"only");
+  EXPECT_EQ(f.FeeNoteLabel().Caption(), u"y");
+  EXPECT_EQ(f.ShownContract(), u"rb2410");
 
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   rig.fee.Finish(u"ag2412", u"");  // failed: nothing changes
-  EXPECT_EQ(f.lblfee.Caption(), u"only");
+  EXPECT_EQ(f.FeeLabel().Caption(), u"only");
 
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   rig.fee.Finish(u"ag2412", u"|d");  // an empty fee shows the time alone
-  EXPECT_EQ(f.LastContract, u"ag2412");
+  EXPECT_EQ(f.ShownContract(), u"ag2412");
   EXPECT_EQ(rig.window.bounds.bottom - rig.window.bounds.top, timeOnly);
 }
 
 TEST(FeeDisplay, SwitchOffStopsPollingAndSaves) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.menufeeClick();
-  EXPECT_FALSE(f.menufee.checked);
-  EXPECT_FALSE(f.lblfee.visible);
+  Clock& f = rig.Start();
+  f.OnCommand(Command::ShowFee);
+  EXPECT_FALSE(f.ShowsFee());
+  EXPECT_FALSE(EntryFor(f, Command::ShowFee).checked);
+  EXPECT_FALSE(f.FeeLabel().visible);
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("showmenufee=0"), std::string::npos);
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   EXPECT_TRUE(rig.fee.started.empty());
-  f.menufeeClick();
-  f.TimerFeeTimer();
+  f.OnCommand(Command::ShowFee);
+  f.OnTimer(Timer::FeePoll);
   EXPECT_EQ(rig.fee.started.size(), 1u);
   // Switched off while that lookup is under way: its reply changes nothing.
-  f.menufeeClick();
+  f.OnCommand(Command::ShowFee);
   rig.fee.Finish(u"rb2410", u"x|y");
-  EXPECT_EQ(f.lblfee.Caption(), u"");
-  EXPECT_EQ(f.LastContract, u"");
+  EXPECT_EQ(f.FeeLabel().Caption(), u"");
+  EXPECT_EQ(f.ShownContract(), u"");
 }
 
 TEST(FeeDisplay, ClickOpensTheContractPage) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.lblfeeClick();  // nothing shown yet: nothing opens
+  Clock& f = rig.Start();
+  rig.ClickAt(f.FeeLabel());  // nothing shown yet: nothing opens
   EXPECT_TRUE(rig.browser.opened.empty());
-  f.TimerFeeTimer();
+  f.OnTimer(Timer::FeePoll);
   rig.fee.Finish(u"IF2412", u"a|b");
-  f.lblfeeClick();
+  rig.ClickAt(f.FeeLabel());
   ASSERT_EQ(rig.browser.opened.size(), 1u);
   EXPECT_EQ(rig.browser.opened[0], u"https://" CLOCK_SITE_HOST "/shouxufei/heyue/IF");
 }
 
 TEST(Commands, ColourDialogOpensOnTheLastAcceptedColourAndAlwaysSaves) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.N2Click();  // cancelled
+  Clock& f = rig.Start();
+  f.OnCommand(Command::PickColour);  // cancelled
   EXPECT_EQ(rig.dialogs.colorPresets.back(), clBlack);
-  EXPECT_EQ(f.lbltime.GetFont().color, clRed);
+  EXPECT_EQ(f.TimeLabel().GetFont().color, clRed);
   EXPECT_EQ(rig.files.writes.size(), 2u);  // still saved
   rig.dialogs.colorAnswer = 0x000080FF;
-  f.N2Click();
-  EXPECT_EQ(f.lbltime.GetFont().color, 0x000080FFu);
+  f.OnCommand(Command::PickColour);
+  EXPECT_EQ(f.TimeLabel().GetFont().color, 0x000080FFu);
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("lblcolor=$000080FF"), std::string::npos);
   rig.dialogs.colorAnswer.reset();
-  f.N2Click();
+  f.OnCommand(Command::PickColour);
   EXPECT_EQ(rig.dialogs.colorPresets.back(), 0x000080FFu);
 }
 
 TEST(Commands, FontDialogPresetFromTheTimeAndSavesOnlyWhenAccepted) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.N4Click();  // cancelled
+  Clock& f = rig.Start();
+  f.OnCommand(Command::PickFont);  // cancelled
   ASSERT_EQ(rig.dialogs.fontPresets.size(), 1u);
   EXPECT_EQ(rig.dialogs.fontPresets[0].name, u"微软雅黑");
   EXPECT_EQ(rig.dialogs.fontPresets[0].color, clRed);
   EXPECT_TRUE(rig.files.writes.empty());
-  Font chosen = f.lbltime.GetFont();
+  Font chosen = f.TimeLabel().GetFont();
   chosen.name = u"Arial";
   chosen.SetSize(30);
   chosen.color = 0x00FF0000;
   rig.dialogs.fontAnswer = chosen;
-  f.N4Click();
-  EXPECT_EQ(f.lbltime.GetFont().name, u"Arial");
-  EXPECT_EQ(f.lbltime.GetFont().color, 0x00FF0000u);
+  f.OnCommand(Command::PickFont);
+  EXPECT_EQ(f.TimeLabel().GetFont().name, u"Arial");
+  EXPECT_EQ(f.TimeLabel().GetFont().color, 0x00FF0000u);
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("lblcolor=clBlue\r\nfontsize=30"), std::string::npos);
 }
 
 TEST(Commands, UsageBoxAndPages) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.MenuCommand(kIdN6);
+  Clock& f = rig.Start();
+  f.OnCommand(Command::ShowUsage);
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+  EXPECT_EQ(rig.dialogs.messages[0], kUsageText);
   EXPECT_EQ(rig.dialogs.messages[0].size(), 145u);
   EXPECT_EQ(rig.dialogs.messages[0].substr(0, 8), u"使用说明V3：\r");
-  f.MenuCommand(kIdN3);
-  f.MenuCommand(kIdN5);
+  f.OnCommand(Command::OpenSite);
+  f.OnCommand(Command::OpenFeeList);
   EXPECT_EQ(rig.browser.opened, (std::vector<std::u16string>{u"https://" CLOCK_SITE_HOST "/p/2395",
                                                              u"https://" CLOCK_SITE_HOST "/shouxufei"}));
   EXPECT_TRUE(rig.files.writes.empty());
@@ -123,9 +125,12 @@ TEST(Commands, UsageBoxAndPages) {
 
 TEST(Menu, FifteenItemsInOrder) {
   Rig rig;
-  Tclockform& f = rig.Start();
+  Clock& f = rig.Start();
   std::vector<std::u16string> captions;
-  for (const MenuItem* m : f.PopupMenu1) captions.push_back(m->caption);
+  for (const MenuEntry& m : f.Menu()) {
+    captions.push_back(m.caption);
+    EXPECT_EQ(m.IsSeparator(), m.caption == u"-");
+  }
   const std::vector<std::u16string> want = {
       u"使用说明", u"-", u"切换颜色", u"切换字体", u"-", u"显示格式：2023-09-10 周日 11:58:15",
       u"显示格式：11:58:15", u"显示格式：15（只显示秒钟）", u"-",

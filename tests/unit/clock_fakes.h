@@ -1,8 +1,10 @@
-// Stand-ins for the outside world of the clock form: a settable clock, a measurer with simple
-// metrics, a screen of one colour, a window that records what it was asked, dialogs with scripted
-// answers and an in-memory file system.
+// Stand-ins for the outside world of the clock: a settable clock, a measurer with simple metrics, a
+// screen of one colour, a window that records what it was asked, dialogs with scripted answers and
+// an in-memory file system.
 #pragma once
+#include <functional>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,13 +53,14 @@ struct FakeScreen : ScreenPort {
 };
 
 struct FakeWindow : WindowPort {
-  Tclockform* form = nullptr;
+  Clock* clock = nullptr;
   Rect bounds;
   int setBounds = 0, invalidates = 0, lifts = 0, moves = 0, tickRequests = 0, layeredCalls = 0;
   bool tickRunning = false, closed = false;
   bool layeredKey = false, layeredAlpha = false;
   Color key = 0;
   int dpi = 96;
+  std::map<Timer, int> timers;  // the running timers and their periods
   void SetBounds(const Rect& r) override { bounds = r; ++setBounds; }
   void Invalidate() override { ++invalidates; }
   void SetLayered(bool colorKey, bool alpha, Color k, std::uint8_t) override {
@@ -66,19 +69,24 @@ struct FakeWindow : WindowPort {
   void LiftToTop() override { ++lifts; }
   void BeginSystemMove() override { ++moves; }
   int Dpi() override { return dpi; }
-  // As the window does on WM_CLOSE: the close query runs, and the window goes when it succeeds.
-  void Close() override { if (form->Run([&] { form->FormCloseQuery(); })) closed = true; }
+  // As the window does on WM_CLOSE: the close request runs, and the window goes when it agrees.
+  void Close() override { if (clock->OnCloseRequest()) closed = true; }
   void SetTickRunning(bool running) override { tickRunning = running; }
   void RequestTick() override { ++tickRequests; }
+  void StartTimer(Timer t, int periodMs) override { timers[t] = periodMs; }
+  void StopTimer(Timer t) override { timers.erase(t); }
 };
 
 struct FakeDialogs : DialogPort {
   std::vector<std::u16string> messages;
+  std::vector<std::u16string> questions;
+  bool yesAnswer = false;
   std::optional<Color> colorAnswer;
   std::optional<Font> fontAnswer;
   std::vector<Color> colorPresets;
   std::vector<Font> fontPresets;
   void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+  bool AskYesNo(std::u16string_view text) override { questions.emplace_back(text); return yesAnswer; }
   std::optional<Color> PickColor(Color initial) override { colorPresets.push_back(initial); return colorAnswer; }
   std::optional<Font> PickFont(const Font& initial) override { fontPresets.push_back(initial); return fontAnswer; }
 };
@@ -119,7 +127,7 @@ struct FakeBrowser : BrowserPort {
 
 struct FakeFee : FeePort {
   bool busy = false;
-  std::vector<std::u16string> started;  // LastContract handed to each poll
+  std::vector<std::u16string> started;  // the shown contract handed to each poll
   std::function<void(FeePollResult)> done;
   bool Busy() override { return busy; }
   void Start(std::u16string last, std::function<void(FeePollResult)> d) override {
@@ -133,7 +141,7 @@ struct FakeFee : FeePort {
   }
 };
 
-// A clock form wired to fakes.
+// A clock wired to fakes.
 struct Rig {
   FakeClock clock;
   FakeMeasurer measurer;
@@ -143,23 +151,51 @@ struct Rig {
   MemFiles files;
   FakeBrowser browser;
   FakeFee fee;
-  std::optional<Tclockform> form;
+  std::optional<Clock> model;
 
   Rig() = default;
-  Tclockform& Make() {
+  Clock& Make() {
     Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, &fee};
-    form.emplace(p);
-    window.form = &*form;
-    return *form;
+    model.emplace(p);
+    window.clock = &*model;
+    return *model;
   }
-  Tclockform& Start() {
+  Clock& Start() {
     Make();
-    form->Run([&] { form->FormCreate(); });
-    return *form;
+    model->Start();
+    return *model;
   }
+  // Saves everything as it stands: the colour dialog, cancelled, still saves.
+  void SaveNow() {
+    const auto answer = dialogs.colorAnswer;
+    dialogs.colorAnswer.reset();
+    model->OnCommand(Command::PickColour);
+    dialogs.colorAnswer = answer;
+  }
+  // A fee poll that the worker answers with `reply` for contract `code`.
+  void FeeReply(std::u16string code, std::u16string reply) {
+    model->OnTimer(Timer::FeePoll);
+    fee.Finish(std::move(code), std::move(reply));
+  }
+  // A press and a release of the left button at the middle of a label.
+  void ClickAt(const Label& label) {
+    const Rect r = label.Bounds();
+    const Point p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    model->OnButtonDown(p, MouseButton::Left);
+    model->OnButtonUp(p);
+  }
+  int WindowWidth() const { return window.bounds.right - window.bounds.left; }
+  int WindowHeight() const { return window.bounds.bottom - window.bounds.top; }
   static constexpr char16_t kDir[] = u"C:\\Users\\t\\AppData\\Roaming\\veltrano\\";
   std::u16string IniPath() const { return std::u16string(kDir) + u"raviraz_uvuza.ini"; }
   std::u16string FontPath() const { return std::u16string(kDir) + u"raviraz_uvuza.fnt"; }
 };
+
+// The menu's line for a command.
+inline MenuEntry EntryFor(const Clock& c, Command command) {
+  for (const MenuEntry& e : c.Menu())
+    if (e.command == command) return e;
+  return {};
+}
 
 }  // namespace clk::test

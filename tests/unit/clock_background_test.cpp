@@ -1,31 +1,31 @@
 // Background matching, the see-through mode and the stay-on-top watchdog.
 #include <gtest/gtest.h>
 
-#include "form_fakes.h"
+#include "clock_fakes.h"
 
 namespace clk::test {
 namespace {
 
 TEST(Background, MatchTakesThePixelBesideTheWindow) {
   Rig rig;
-  Tclockform& f = rig.Start();
+  Clock& f = rig.Start();
   rig.screen.sampled.clear();
-  f.FormShow();
+  f.OnShown();
   ASSERT_EQ(rig.screen.sampled.size(), 1u);
-  EXPECT_EQ(rig.screen.sampled[0], (Point{f.Left - 2, f.Top - 2}));
-  EXPECT_EQ(f.lbltime.color, rig.screen.pixel);
-  EXPECT_EQ(f.WindowColor, rig.screen.pixel);
-  EXPECT_EQ(f.TransparentColorValue, rig.screen.pixel);
+  EXPECT_EQ(rig.screen.sampled[0], (Point{f.Bounds().left - 2, f.Bounds().top - 2}));
+  EXPECT_EQ(f.TimeLabel().color, rig.screen.pixel);
+  EXPECT_EQ(f.Background(), rig.screen.pixel);
+  EXPECT_EQ(f.WindowLayering().key, rig.screen.pixel);
 }
 
 TEST(Background, UnreadablePixelKeepsTheColours) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.FormShow();
+  Clock& f = rig.Start();
+  f.OnShown();
   rig.screen.pixel = kInvalidColor;
-  f.MatchBackground();
-  EXPECT_EQ(f.WindowColor, 0x00336699u);
-  EXPECT_EQ(f.TransparentColorValue, 0x00336699u);
+  f.OnShown();
+  EXPECT_EQ(f.Background(), 0x00336699u);
+  EXPECT_EQ(f.WindowLayering().key, 0x00336699u);
 }
 
 TEST(Watchdog, Decisions) {
@@ -47,15 +47,15 @@ TEST(Watchdog, Decisions) {
   for (const auto& c : cases) {
     Rig rig;
     rig.files.Put(rig.IniPath(), c.transparent ? "[winstate]\r\nmenutouming=1\r\n" : "");
-    Tclockform& f = rig.Start();
-    f.FormShow();
+    Clock& f = rig.Start();
+    f.OnShown();
     rig.screen.classAtProbe = c.atProbe;
     if (c.sampleChanges) rig.screen.pixel = 0x00ABCDEF;
     rig.screen.sampled.clear();
     const int invalidates = rig.window.invalidates;
-    f.TimerBijiaoTimer();
+    f.OnTimer(Timer::StackingCheck);
     EXPECT_EQ(rig.window.lifts, c.lifts);
-    EXPECT_EQ(f.WindowColor, rig.screen.pixel);
+    EXPECT_EQ(f.Background(), rig.screen.pixel);
     if (!c.transparent && !c.rematched) {
       EXPECT_EQ(rig.screen.sampled.size(), 1u);          // one sample, nothing applied
       EXPECT_EQ(rig.window.invalidates, invalidates);  // and nothing repainted
@@ -68,32 +68,33 @@ TEST(Watchdog, Decisions) {
 
 TEST(Transparency, SwitchSetsKeyAlphaAndIsSavedOnlyLater) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  f.FormShow();
+  Clock& f = rig.Start();
+  f.OnShown();
   EXPECT_FALSE(rig.window.layeredKey);  // opaque as saved
-  f.menutoumingClick();
-  EXPECT_TRUE(f.menutouming.checked);
-  EXPECT_TRUE(f.TransparentColor);
-  EXPECT_TRUE(f.AlphaBlend);
+  f.OnCommand(Command::Transparent);
+  EXPECT_TRUE(f.Transparent());
+  EXPECT_TRUE(EntryFor(f, Command::Transparent).checked);
+  EXPECT_TRUE(f.WindowLayering().colourKey);
+  EXPECT_TRUE(f.WindowLayering().alpha);
   EXPECT_TRUE(rig.window.layeredKey);
   EXPECT_TRUE(rig.window.layeredAlpha);
   EXPECT_EQ(rig.window.key, rig.screen.pixel);
   EXPECT_TRUE(rig.files.writes.empty());
-  f.N2Click();  // any later save writes it
+  rig.SaveNow();  // any later save writes it
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("menutouming=1"), std::string::npos);
-  f.menutoumingClick();
+  f.OnCommand(Command::Transparent);
   EXPECT_FALSE(rig.window.layeredKey);
   EXPECT_FALSE(rig.window.layeredAlpha);
 }
 
 TEST(Transparency, OneShotMatchStopsItself) {
   Rig rig;
-  Tclockform& f = rig.Start();
-  EXPECT_TRUE(f.TimerOnlyOneEnabled);
+  Clock& f = rig.Start();
+  EXPECT_EQ(rig.window.timers.count(Timer::FirstBackgroundMatch), 1u);
   rig.screen.pixel = 0x00010203;
-  f.TimerOnlyOneTimer();
-  EXPECT_FALSE(f.TimerOnlyOneEnabled);
-  EXPECT_EQ(f.WindowColor, 0x00010203u);
+  f.OnTimer(Timer::FirstBackgroundMatch);
+  EXPECT_EQ(rig.window.timers.count(Timer::FirstBackgroundMatch), 0u);
+  EXPECT_EQ(f.Background(), 0x00010203u);
 }
 
 }  // namespace

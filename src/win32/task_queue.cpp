@@ -1,0 +1,36 @@
+#include "win32/task_queue.h"
+
+namespace clk::win32 {
+
+bool WindowTaskQueue::Post(std::function<void()> task) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  tasks_.push_back(std::move(task));
+  // One message for any number of tasks. Should the window's message queue be full, the next task
+  // tries again.
+  if (!posted_) posted_ = ::PostMessageW(window_, message_, 0, 0) != FALSE;
+  return true;
+}
+
+void WindowTaskQueue::RunPending() {
+  std::vector<std::function<void()>> tasks;
+  {
+    std::lock_guard lock(mutex_);
+    tasks.swap(tasks_);
+    posted_ = false;
+  }
+  for (auto& task : tasks)
+    if (task) task();
+}
+
+void WindowTaskQueue::Close() {
+  std::vector<std::function<void()>> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(tasks_);
+  }
+  // Destroyed here, outside the lock.
+}
+
+}  // namespace clk::win32

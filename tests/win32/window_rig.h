@@ -1,0 +1,39 @@
+// A real clock window for the Win32-layer tests, handed the real clock and screen but in-memory
+// files and scripted dialogs: no test depends on what an earlier one left in the Wine prefix.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "../unit/clock_fakes.h"
+#include "win32/clock_window.h"
+#include "win32/ports.h"
+
+namespace clk::win32 {
+
+struct NoFee : FeePort {
+  bool Busy() override { return false; }
+  void Start(std::u16string, std::function<void(FeePollResult)>) override {}
+};
+
+struct WindowRig {
+  Win32Clock clock;
+  Win32Screen screen;
+  test::FakeDialogs dialogs;
+  test::MemFiles files;
+  test::FakeBrowser browser;
+  std::unique_ptr<ClockWindow> Create(FeePort& fee) {
+    return ClockWindow::Create(::GetModuleHandleW(nullptr), {&clock, &screen, &dialogs, &files, &browser, &fee});
+  }
+};
+
+// Runs the thread's messages until none is left.
+inline void PumpPending() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+}  // namespace clk::win32
