@@ -16,9 +16,10 @@ long long PreciseNow100ns() {
   return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
-SecondPulse::SecondPulse(HWND target, UINT message)
+SecondPulse::SecondPulse(HWND target, UINT message, TimeSource now)
     : target_(target),
       message_(message),
+      now_(std::move(now)),
       stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       resync_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
   // High resolution where the system has it (Windows 10 1803 and later); a plain timer elsewhere.
@@ -35,9 +36,9 @@ SecondPulse::~SecondPulse() {
 }
 
 void SecondPulse::Run() {
-  long long shownSecond = PreciseNow100ns() / kSecond;
+  long long shownSecond = now_() / kSecond;
   for (;;) {
-    const long long now = PreciseNow100ns();
+    const long long now = now_();
     const long long second = now / kSecond;
     if (second != shownSecond) {
       shownSecond = second;

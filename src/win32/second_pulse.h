@@ -6,15 +6,23 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "win32/handles.h"
 
 namespace clk::win32 {
 
+// 100 ns units of the system clock (UTC); second boundaries of UTC and local time coincide.
+long long PreciseNow100ns();
+
 class SecondPulse {
  public:
-  SecondPulse(HWND target, UINT message);
+  // The time whose seconds the pulse follows, in 100 ns units: the system clock, or the system
+  // clock corrected by a known offset. Called on the pulse's own thread.
+  using TimeSource = std::function<long long()>;
+
+  SecondPulse(HWND target, UINT message, TimeSource now = PreciseNow100ns);
   ~SecondPulse();
   SecondPulse(const SecondPulse&) = delete;
   SecondPulse& operator=(const SecondPulse&) = delete;
@@ -32,6 +40,7 @@ class SecondPulse {
 
   HWND target_;
   UINT message_;
+  TimeSource now_;
   unique_handle stop_;
   unique_handle resync_;
   unique_handle timer_;
@@ -39,8 +48,5 @@ class SecondPulse {
   std::atomic<long> posts_{0};
   std::thread thread_;
 };
-
-// 100 ns units of the system clock (UTC); second boundaries of UTC and local time coincide.
-long long PreciseNow100ns();
 
 }  // namespace clk::win32

@@ -151,11 +151,12 @@ struct Rig {
   MemFiles files;
   FakeBrowser browser;
   FakeFee fee;
+  FeePort* feePort = &fee;  // another fee port may stand in
   std::optional<Clock> model;
 
   Rig() = default;
   Clock& Make() {
-    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, &fee};
+    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, feePort};
     model.emplace(p);
     window.clock = &*model;
     return *model;

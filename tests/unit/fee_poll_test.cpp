@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "clock_fakes.h"
 #include "core/fee/poll.h"
 #include "core/fee/split.h"
 
@@ -69,49 +70,55 @@ class OneEditTerminal final : public WindowTree {
   }
 };
 
-// The window's side of the poll: its captions and LastContract, changed only by outcomes.
-struct FeeLabels {
-  std::u16string fee, desc, lastContract;
-  int layouts = 0;
-  void Apply(const FeeJobOutcome& o) {
-    if (o.kind == FeeJobOutcome::Nothing) return;
-    fee = o.fee;
-    if (o.kind == FeeJobOutcome::TwoFields) {
-      desc = o.desc;
-      lastContract = o.code;
-    }
-    ++layouts;
+// The worker's part of each poll run at once, against the terminal and a scripted fee service.
+struct InlineFee final : FeePort {
+  OneEditTerminal terminal;
+  std::u16string reply = u"x|y";
+  std::vector<std::u16string> requests;
+  bool Busy() override { return false; }
+  void Start(std::u16string shown, std::function<void(FeePollResult)> done) override {
+    done(RunFeePoll(terminal, shown, [this](std::u16string_view code) {
+      requests.emplace_back(code);
+      return reply;
+    }));
   }
 };
 
+// Polls tick by tick through the real clock: its fee captions and the contract on display.
 class FeePoll : public ::testing::Test {
  protected:
-  // One tick: the worker's search and request, then the outcome applied on the window's side.
+  FeePoll() {
+    rig.feePort = &fee;
+    rig.Start();
+  }
   void Tick() {
-    const FeePollResult r = RunFeePoll(terminal, labels.lastContract, [this](std::u16string_view code) {
-      requests.emplace_back(code);
-      return reply;
-    });
-    labels.Apply(ApplyFeeReply(r.code, labels.lastContract, r.reply));
+    const int before = rig.window.invalidates;
+    rig.model->OnTimer(Timer::FeePoll);
+    layouts += rig.window.invalidates != before;
   }
   void Ticks(int n) {
     for (int i = 0; i < n; ++i) Tick();
   }
+  std::u16string Fee() const { return rig.model->FeeLabel().Caption(); }
+  std::u16string Note() const { return rig.model->FeeNoteLabel().Caption(); }
+  std::u16string Shown() const { return rig.model->ShownContract(); }
 
-  OneEditTerminal terminal;
-  FeeLabels labels;
-  std::u16string reply = u"x|y";
-  std::vector<std::u16string> requests;
+  InlineFee fee;
+  OneEditTerminal& terminal = fee.terminal;
+  std::u16string& reply = fee.reply;
+  std::vector<std::u16string>& requests = fee.requests;
+  test::Rig rig;
+  int layouts = 0;  // ticks that changed what the clock shows
 };
 
 TEST_F(FeePoll, AsksOncePerChangeOfContract) {
   terminal.shown = u"rb2410";
   reply = u"3.01|螺纹钢";
   Ticks(3);
-  EXPECT_EQ(labels.fee, u"3.01");
-  EXPECT_EQ(labels.desc, u"螺纹钢");
-  EXPECT_EQ(labels.lastContract, u"rb2410");
-  EXPECT_EQ(labels.layouts, 1);
+  EXPECT_EQ(Fee(), u"3.01");
+  EXPECT_EQ(Note(), u"螺纹钢");
+  EXPECT_EQ(Shown(), u"rb2410");
+  EXPECT_EQ(layouts, 1);
   terminal.shown = u"ag2412";
   reply = u"1.00|白银";
   Ticks(3);
@@ -119,7 +126,7 @@ TEST_F(FeePoll, AsksOncePerChangeOfContract) {
   reply = u"3.02|螺纹钢";
   Ticks(3);
   EXPECT_EQ(requests, (Fields{u"rb2410", u"ag2412", u"rb2410"}));
-  EXPECT_EQ(labels.fee, u"3.02");
+  EXPECT_EQ(Fee(), u"3.02");
   EXPECT_EQ(terminal.reads, 9);  // the terminal is searched on every tick
 }
 
@@ -130,13 +137,13 @@ TEST_F(FeePoll, OneFieldReplyIsShownAndAskedAgain) {
   reply = u"busy";
   Ticks(3);
   EXPECT_EQ(requests, (Fields{u"rb2410", u"ag2412", u"ag2412", u"ag2412"}));
-  EXPECT_EQ(labels.fee, u"busy");
-  EXPECT_EQ(labels.desc, u"y");               // kept from rb2410
-  EXPECT_EQ(labels.lastContract, u"rb2410");  // a click still opens rb2410's page
+  EXPECT_EQ(Fee(), u"busy");
+  EXPECT_EQ(Note(), u"y");               // kept from rb2410
+  EXPECT_EQ(Shown(), u"rb2410");  // a click still opens rb2410's page
   reply = u"1.00|白银";
   Ticks(2);
   EXPECT_EQ(requests.size(), 5u);
-  EXPECT_EQ(labels.lastContract, u"ag2412");
+  EXPECT_EQ(Shown(), u"ag2412");
 }
 
 TEST_F(FeePoll, FailedLookupChangesNothingAndIsRetried) {
@@ -144,12 +151,12 @@ TEST_F(FeePoll, FailedLookupChangesNothingAndIsRetried) {
   reply = u"";
   Ticks(3);
   EXPECT_EQ(requests.size(), 3u);
-  EXPECT_EQ(labels.layouts, 0);
-  EXPECT_EQ(labels.lastContract, u"");
+  EXPECT_EQ(layouts, 0);
+  EXPECT_EQ(Shown(), u"");
   reply = u"x|y";
   Ticks(2);
   EXPECT_EQ(requests.size(), 4u);
-  EXPECT_EQ(labels.lastContract, u"rb2410");
+  EXPECT_EQ(Shown(), u"rb2410");
 }
 
 TEST_F(FeePoll, CaseMattersAndNoContractKeepsTheLastFee) {
@@ -163,8 +170,8 @@ TEST_F(FeePoll, CaseMattersAndNoContractKeepsTheLastFee) {
   terminal.shown = u"成交量";
   Tick();
   EXPECT_EQ(requests.size(), 2u);
-  EXPECT_EQ(labels.lastContract, u"RB2410");
-  EXPECT_EQ(labels.fee, u"x");
+  EXPECT_EQ(Shown(), u"RB2410");
+  EXPECT_EQ(Fee(), u"x");
 }
 
 TEST(RunFeePoll, ReportsTheCodeAlsoWhenNoRequestIsMade) {

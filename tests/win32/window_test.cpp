@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <set>
 #include <thread>
 
@@ -202,6 +203,33 @@ TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
   EXPECT_NE(seconds[0], seconds[1]);
   EXPECT_NE(seconds[1], seconds[2]);
   EXPECT_LE(seconds[2] - seconds[0], 3);
+}
+
+TEST(SecondPulse, ASetClockIsFollowedAtOnce) {
+  // The pulse follows a clock that the test sets: 0.1 s before a second boundary after the first
+  // post. Told at once, the pulse posts that boundary about 0.1 s later; left alone it would still
+  // sleep out the wait it computed before, almost a second.
+  const HWND sink = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(sink);
+  std::atomic<long long> shift{0};
+  SecondPulse pulse(sink, WM_APP + 9, [&] { return PreciseNow100ns() + shift.load(); });
+  const auto waitPost = [&](ULONGLONG limitMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + limitMs;
+    while (::GetTickCount64() < deadline) {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+      MSG msg;
+      while (::PeekMessageW(&msg, sink, WM_APP + 9, WM_APP + 9, PM_REMOVE)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(waitPost(2500));
+  const long long now = PreciseNow100ns() + shift.load();
+  shift += (now / 10'000'000 + 1) * 10'000'000 - 1'000'000 - now;  // 0.1 s before the next second
+  pulse.Resync();
+  const ULONGLONG resynced = ::GetTickCount64();
+  ASSERT_TRUE(waitPost(2500));
+  EXPECT_LT(::GetTickCount64() - resynced, 600u) << "the boundary 0.1 s away came late";
+  ::DestroyWindow(sink);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/clock/time_format.h"
 
+#include "core/ui/text.h"
+
 namespace clk {
 namespace {
 
@@ -14,8 +16,6 @@ void AppendNumber(std::u16string& out, int value, int digits) {
   out += s;
 }
 
-char16_t Lower(char16_t c) { return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c; }
-
 }  // namespace
 
 std::u16string FormatDateTime(std::u16string_view f, const LocalTime& t, const Locale& locale) {
@@ -24,9 +24,9 @@ std::u16string FormatDateTime(std::u16string_view f, const LocalTime& t, const L
   std::size_t i = 0;
   while (i < f.size()) {
     const char16_t c = f[i];
-    const char16_t lc = Lower(c);
+    const char16_t lc = AsciiLower(c);
     std::size_t run = 1;
-    while (i + run < f.size() && Lower(f[i + run]) == lc) ++run;
+    while (i + run < f.size() && AsciiLower(f[i + run]) == lc) ++run;
     switch (lc) {
       case u'y':
         if (run >= 3) AppendNumber(out, t.year, 4); else AppendNumber(out, t.year % 100, 2);
