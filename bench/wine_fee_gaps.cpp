@@ -83,10 +83,16 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("cannot create the clock window\n");
     return 1;
   }
-  if (worker) worker->SetTarget(window->Handle());
+  if (worker) {
+    worker->SetTarget(window->Handle(), [hwnd = window->Handle()](std::function<void()> task) {
+      return clk::win32::ClockWindow::PostToWindow(hwnd, std::move(task));
+    });
+  }
   if (inlineFee) inlineFee->SetTarget(window->Handle());
   clk::Tclockform& form = window->Form();
-  if (!form.menufee.checked) form.menufeeClick();
+  // The fee display on for this run, without writing the settings file.
+  form.menufee.checked = true;
+  form.lblfee.visible = true;
   window->Show();
 
   const auto start = Clock::now();

@@ -1,12 +1,14 @@
 // The fee worker with a real clock window and a fake terminal and service: results reach `done` on
 // the window's thread, one poll at a time; the clock shows the fee; results for a window that has
-// gone are dropped; shutdown cancels a poll under way.
+// gone are dropped; shutdown cancels a poll under way and never waits long for one that does not
+// listen.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -56,7 +58,7 @@ struct Outside {
   }
   std::unique_ptr<FeeWorker> MakeWorker() {
     return std::make_unique<FeeWorker>(
-        [this](HWND anchor) {
+        [this](HWND anchor, std::stop_token) {
           std::lock_guard lock(mutex);
           anchors.push_back(anchor);
           return std::make_unique<OneEditTree>(code);
@@ -69,6 +71,11 @@ struct Outside {
         });
   }
 };
+
+// Results reach the window's thread the way the program hands them over.
+FeeWorker::PostToWindowThread PostTo(HWND window) {
+  return [window](std::function<void()> task) { return ClockWindow::PostToWindow(window, std::move(task)); };
+}
 
 // Runs this thread's messages until `done` holds or the time is up; answers whether it holds.
 bool PumpUntil(const std::function<bool()>& done, Clock::duration limit) {
@@ -93,7 +100,7 @@ TEST(FeeWorker, HandsTheResultToTheWindowThreadOnePollAtATime) {
   auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
   ASSERT_TRUE(window);
   const auto worker = outside.MakeWorker();
-  worker->SetTarget(window->Handle());
+  worker->SetTarget(window->Handle(), PostTo(window->Handle()));
 
   std::vector<FeePollResult> results;
   DWORD doneThread = 0;
@@ -130,9 +137,11 @@ TEST(FeeWorker, TheClockShowsTheFeeOfEachNewContract) {
   test::FakeBrowser browser;
   auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {worker.get(), &browser});
   ASSERT_TRUE(window);
-  worker->SetTarget(window->Handle());
+  worker->SetTarget(window->Handle(), PostTo(window->Handle()));
   Tclockform& f = window->Form();
-  if (!f.menufee.checked) f.menufeeClick();
+  // The fee display on, whatever the settings file in the shared prefix says, and without saving.
+  f.menufee.checked = true;
+  f.lblfee.visible = true;
 
   ASSERT_TRUE(PumpUntil([&] { return f.LastContract == u"rb2410"; }, 5s));
   EXPECT_EQ(f.lblfee.Caption(), u"3.5元");
@@ -150,7 +159,7 @@ TEST(FeeWorker, DropsTheResultWhenTheWindowHasGone) {
   const auto worker = outside.MakeWorker();
   HWND gone = ::CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ::DestroyWindow(gone);
-  worker->SetTarget(gone);
+  worker->SetTarget(gone, PostTo(gone));
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return !worker->Busy(); }, 5s));
@@ -166,7 +175,7 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   ASSERT_TRUE(window);
   std::atomic<bool> entered{false}, sawStop{false};
   auto worker = std::make_unique<FeeWorker>(
-      [](HWND) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
       [&](std::u16string_view, std::stop_token stop) {
         entered = true;
         const auto until = Clock::now() + 20s;
@@ -174,7 +183,7 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
         sawStop = stop.stop_requested();
         return std::u16string(u"x|y");
       });
-  worker->SetTarget(window->Handle());
+  worker->SetTarget(window->Handle(), PostTo(window->Handle()));
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 5s));
@@ -184,6 +193,34 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   EXPECT_LT(Clock::now() - start, 1s);
   EXPECT_TRUE(sawStop);
   PumpFor(200ms);
+  EXPECT_FALSE(called);
+}
+
+TEST(FeeWorker, ShutdownDoesNotWaitLongForALookupThatIgnoresTheStop) {
+  NoFee none;
+  test::FakeBrowser browser;
+  auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), {&none, &browser});
+  ASSERT_TRUE(window);
+  // Shared with the worker's thread, which outlives this test for a while.
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto worker = std::make_unique<FeeWorker>(
+      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [entered](std::u16string_view, std::stop_token) {
+        *entered = true;
+        std::this_thread::sleep_for(3s);  // a lookup stuck where no stop request reaches it
+        return std::u16string(u"x|y");
+      });
+  worker->SetTarget(window->Handle(), PostTo(window->Handle()));
+  bool called = false;
+  worker->Start(u"", [&](FeePollResult) { called = true; });
+  ASSERT_TRUE(PumpUntil([&] { return entered->load(); }, 5s));
+
+  const auto start = Clock::now();
+  worker.reset();
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, FeeWorker::kShutdownWait - 50ms);
+  EXPECT_LT(took, FeeWorker::kShutdownWait + 400ms);
+  PumpFor(3500ms);  // the lookup ends meanwhile; its result is not delivered
   EXPECT_FALSE(called);
 }
 
