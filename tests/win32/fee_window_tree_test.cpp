@@ -270,7 +270,9 @@ TEST(FeeWindowTree, ASlowTerminalCostsAtMostTheSearchBudget) {
   EXPECT_LT(took, 1300ms);
   EXPECT_LE(tree.messagesSent(), 16u);  // about 7 reads of two messages fit in the budget
 
-  // Given the time, the same terminal gives its code.
+  // Given the time, the same terminal gives its code (once it has answered the length query that
+  // the first search stopped waiting for).
+  std::this_thread::sleep_for(300ms);
   Win32WindowTree patient(nullptr, WindowTextLimits{200, 4096, 10000});
   EXPECT_EQ(FindQuoteContract(patient), u"rb2410");
 
