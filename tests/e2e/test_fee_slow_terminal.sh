@@ -35,17 +35,24 @@ assert_contains "$(head -n1 "$(fee_requests | head -n1)")" "/instrumentid/rb2410
 stop_clock 5 || fail "the clock did not close"
 stop_terminal
 
-# --- 150 ms a message: every search runs past its budget ---------------------------------------------
-# A hundred empty "Edit" windows more: read one after another, they would hold a search for 15 s.
+# --- 150 ms a message: the same four texts take 1.2 s, past the search's budget ----------------------
 before=$(fee_request_count)
-start_slow_terminal --slow-ms 150 --extra-edits 100
+start_slow_terminal --slow-ms 150
 start_clock
 wait_window Tclockform 20 >/dev/null
 sleep 4  # three searches or more, each given up at its budget
 assert_eq "$before" "$(fee_request_count)" "requests while every search runs past its budget"
+stop_clock 5 || fail "the clock did not close"
+stop_terminal
 
-# Closing while a search waits on the terminal (they follow each other without a break): the
-# process is gone within about a second of the close.
+# --- closing while a search waits on the terminal ------------------------------------------------------
+# A hundred empty "Edit" windows more: read one after another, they would hold a search for 15 s.
+# Searches follow each other without a break, so the close comes while one is under way; the process
+# must be gone within about a second.
+start_slow_terminal --slow-ms 150 --extra-edits 100
+start_clock
+wait_window Tclockform 20 >/dev/null
+sleep 2.5
 t0=$(now_ms)
 probe close Tclockform >/dev/null
 t1=$(now_ms)
@@ -57,4 +64,5 @@ t2=$(now_ms)
 echo "the clock's process ended $((t2 - t1)) ms after the close was posted ($((t2 - t0)) ms with the probe's start)"
 wait "$CLOCK_PID" || true
 CLOCK_PID=
+assert_eq "$before" "$(fee_request_count)" "requests from the terminal with a hundred slow windows more"
 pass
