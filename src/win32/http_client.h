@@ -1,5 +1,6 @@
-// One fee lookup over Winsock: resolve the fee service's host, connect without blocking, send the
-// request of the fee core and feed the reply to its reader. Every step runs against a deadline and
+// One fee lookup over Winsock: resolve the fee service's host, connect without blocking (to its
+// addresses in overlapping attempts, so that one that never answers cannot use up the connect
+// limit), send the request of the fee core and feed the reply to its reader. Every step runs against a deadline and
 // can be cancelled, so a service that accepts and never answers costs a bounded wait on the worker
 // thread and never holds up shutdown. Any failure gives the empty text.
 #pragma once
