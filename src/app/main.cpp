@@ -18,7 +18,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   const auto fee = clk::win32::FeeWorker::ForFeeService(clk::FromUtf8(CLOCK_FEE_HOST));
   auto window = clk::win32::ClockWindow::Create(instance, {fee.get(), &browser});
   if (!window) return 1;
-  fee->SetTarget(window->Handle(), [h = window->Handle()](auto task) { return clk::win32::ClockWindow::PostToWindow(h, std::move(task)); });
+  fee->SetTarget(window->Handle(),
+                 [h = window->Handle()](auto task) { return clk::win32::ClockWindow::PostToWindow(h, std::move(task)); });
   window->Show();
 
   MSG msg;
