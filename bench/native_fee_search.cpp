@@ -135,7 +135,7 @@ int main() {
   std::printf("terminal-like tree: %d descendants, %d \"Edit\", 30 top-level windows; "
               "text read = 2 messages + 0.15 ms busy wait\n",
               slow.descendants, slow.edits);
-  const Figures lazy = Measure(slow, 20, [&] { return clk::FindQuoteContract(slow); });
+  const Figures lazy = Measure(slow, 20, [&] { return clk::FindQuoteContract(slow).value_or(u""); });
   const Figures every = Measure(slow, 5, [&] { return ReadEveryText(slow).Run(); });
   std::printf("%-28s %10.3f ms/search %8.0f messages/search  result '%s'\n", "texts only where they matter",
               lazy.msPerSearch, lazy.messagesPerSearch, Ascii(lazy.result).c_str());
@@ -143,7 +143,7 @@ int main() {
               every.msPerSearch, every.messagesPerSearch, Ascii(every.result).c_str());
 
   TerminalTree noCost(0ns);
-  const Figures cpu = Measure(noCost, 2000, [&] { return clk::FindQuoteContract(noCost); });
+  const Figures cpu = Measure(noCost, 2000, [&] { return clk::FindQuoteContract(noCost).value_or(u""); });
   std::printf("%-28s %10.3f ms/search (in-memory tree, no text cost)\n", "walk overhead", cpu.msPerSearch);
   if (lazy.result != every.result) {
     std::printf("RESULTS DIFFER\n");

@@ -88,7 +88,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("cannot create the clock window\n");
     return 1;
   }
-  if (worker) worker->SetTarget(window->Handle(), window->Tasks());
+  if (worker) worker->SetTarget(window->Handle(), [tasks = window->Tasks()](auto task) { return tasks->Post(std::move(task)); });
   if (inlineFee) inlineFee->SetTarget(window->Handle());
   clk::Clock& form = window->Model();
   if (!form.ShowsFee()) form.OnCommand(clk::Command::ShowFee);

@@ -83,6 +83,7 @@ class ReadEveryText final : public clk::WindowTree {
     const auto it = texts_.find(h);
     return it != texts_.end() ? it->second : inner_.Text(h);
   }
+  bool CutShort() override { return inner_.CutShort(); }
 
  private:
   clk::win32::Win32WindowTree& inner_;
@@ -99,6 +100,7 @@ class NoTexts final : public clk::WindowTree {
   std::u16string Title(WindowHandle h) override { return inner_.Title(h); }
   std::u16string ClassName(WindowHandle h) override { return inner_.ClassName(h); }
   std::u16string Text(WindowHandle) override { return {}; }
+  bool CutShort() override { return inner_.CutShort(); }
 
  private:
   clk::win32::Win32WindowTree& inner_;
@@ -116,9 +118,10 @@ struct Series {
 
   template <class Search>
   void Run(Search search) {
-    clk::win32::Win32WindowTree tree(nullptr);
+    // A budget far beyond the program's, so that even the search that reads every text finishes.
+    clk::win32::Win32WindowTree tree(nullptr, clk::win32::WindowTextLimits{200, 4096, 60000});
     const auto start = Clock::now();
-    f.code = search(tree);
+    f.code = search(tree).value_or(u"(cut short)");
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     f.messages = tree.messagesSent();
   }

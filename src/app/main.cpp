@@ -24,7 +24,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   if (!window) return 1;
   // Boxes of the running clock belong to it; those of its start-up, before it is shown, stand alone.
   dialogs.SetOwner(window->Handle());
-  fee->SetTarget(window->Handle(), window->Tasks());
+  fee->SetTarget(window->Handle(), [tasks = window->Tasks()](auto task) { return tasks->Post(std::move(task)); });
   window->Show();
 
   MSG msg;

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <memory>
+#include <thread>
 #include <utility>
+
+#include "core/fee/connect_race.h"
 
 namespace clk::win32 {
 namespace {
@@ -59,44 +63,6 @@ Wait WaitFor(SOCKET s, For what, Clock::time_point deadline, const std::stop_tok
   }
 }
 
-struct AddrInfoFree {
-  void operator()(addrinfo* p) const { ::freeaddrinfo(p); }
-};
-
-std::unique_ptr<addrinfo, AddrInfoFree> Resolve(const FeeHost& host) {
-  // Host names of the fee core are plain ASCII (letters, digits and "-._%~:").
-  std::string name(host.host.begin(), host.host.end());
-  const std::string port = std::to_string(host.port);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(name.c_str(), port.c_str(), &hints, &list) != 0) return nullptr;
-  return std::unique_ptr<addrinfo, AddrInfoFree>(list);
-}
-
-// The first address of the list that accepts the connection before the deadline.
-unique_socket Connect(const addrinfo* list, Clock::time_point deadline, const std::stop_token& stop) {
-  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-    unique_socket s(::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol));
-    if (!s) continue;
-    u_long nonBlocking = 1;
-    if (::ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) continue;
-    if (::connect(s.get(), ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return s;
-    if (::WSAGetLastError() != WSAEWOULDBLOCK) continue;
-    const Wait w = WaitFor(s.get(), For::Connect, deadline, stop);
-    if (w == Wait::Expired) return {};
-    if (w == Wait::Failed) continue;
-    int error = 0;
-    int size = static_cast<int>(sizeof error);
-    if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0)
-      return s;
-  }
-  return {};
-}
-
 bool SendAll(SOCKET s, std::string_view bytes, Clock::time_point deadline, const std::stop_token& stop) {
   while (!bytes.empty()) {
     const int n = ::send(s, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), 0);
@@ -132,7 +98,106 @@ std::u16string ReadReply(SOCKET s, Clock::time_point deadline, const std::stop_t
   return reader.status() == FeeReplyReader::Status::Done ? reader.text() : std::u16string();
 }
 
+// Starts a non-blocking connect; the socket is invalid when the attempt failed at once.
+unique_socket StartConnect(const SocketAddress& to, bool& connected) {
+  connected = false;
+  unique_socket s(::socket(to.family(), SOCK_STREAM, IPPROTO_TCP));
+  if (!s) return {};
+  u_long nonBlocking = 1;
+  if (::ioctlsocket(s.get(), FIONBIO, &nonBlocking) != 0) return {};
+  if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&to.address), to.length) == 0) {
+    connected = true;
+    return s;
+  }
+  if (::WSAGetLastError() != WSAEWOULDBLOCK) return {};
+  return s;
+}
+
+bool ConnectSucceeded(SOCKET s) {
+  int error = 0;
+  int size = static_cast<int>(sizeof error);
+  return ::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) == 0 && error == 0;
+}
+
+// Attempts beyond this many addresses are not made: one select() watches them all.
+constexpr std::size_t kMaxAttempts = 16;
+
 }  // namespace
+
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host) {
+  // Host names of the fee core are plain ASCII (letters, digits and "-._%~:").
+  const std::string name(host.host.begin(), host.host.end());
+  const std::string port = std::to_string(host.port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_protocol = IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  if (::getaddrinfo(name.c_str(), port.c_str(), &hints, &list) != 0) return {};
+  std::vector<SocketAddress> found;
+  std::vector<int> families;
+  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    if (ai->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress a;
+    std::memcpy(&a.address, ai->ai_addr, ai->ai_addrlen);
+    a.length = static_cast<int>(ai->ai_addrlen);
+    found.push_back(a);
+    families.push_back(a.family());
+  }
+  ::freeaddrinfo(list);
+  std::vector<SocketAddress> ordered;
+  for (const std::size_t i : InterleaveFamilies(families)) ordered.push_back(found[i]);
+  return ordered;
+}
+
+unique_socket ConnectFirst(const std::vector<SocketAddress>& addresses, Clock::time_point deadline,
+                           const std::stop_token& stop) {
+  const std::size_t count = std::min(addresses.size(), kMaxAttempts);
+  ConnectRace race(count);
+  std::vector<unique_socket> attempts(count);
+  const auto start = Clock::now();
+  const auto sinceStart = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); };
+  for (;;) {
+    while (const auto i = race.StartDue(sinceStart())) {
+      bool connected = false;
+      attempts[*i] = StartConnect(addresses[*i], connected);
+      if (connected) return std::move(attempts[*i]);
+      if (!attempts[*i]) race.Failed(*i, sinceStart());
+    }
+    if (race.AllFailed() || stop.stop_requested()) return {};
+    const auto now = Clock::now();
+    if (now >= deadline) return {};
+    // Wait for any attempt to end, until the next one falls due, the deadline, or a slice has passed.
+    auto wait = std::min<Clock::duration>(deadline - now, kSlice);
+    if (const auto next = race.NextStart()) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(*next - sinceStart(), Clock::duration::zero()));
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    for (const unique_socket& s : attempts) {
+      if (!s) continue;
+      FD_SET(s.get(), &writable);
+      FD_SET(s.get(), &failed);
+    }
+    if (writable.fd_count == 0) {  // nothing in flight: only the next start to wait for
+      std::this_thread::sleep_for(wait);
+      continue;
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+    timeval tv{static_cast<long>(us / 1000000), static_cast<long>(us % 1000000)};
+    // A connection attempt that fails is reported in the exception set, one that succeeds as writable.
+    if (::select(0, nullptr, &writable, &failed, &tv) == SOCKET_ERROR) return {};
+    for (std::size_t i = 0; i < count; ++i) {
+      unique_socket& s = attempts[i];
+      if (!s) continue;
+      const bool ended = FD_ISSET(s.get(), &failed) || FD_ISSET(s.get(), &writable);
+      if (!ended) continue;
+      if (!FD_ISSET(s.get(), &failed) && ConnectSucceeded(s.get())) return std::move(s);
+      s.reset();
+      race.Failed(i, sinceStart());
+    }
+  }
+}
 
 std::optional<UINT> CodePageOfCharset(std::string_view name) {
   struct Entry {
@@ -184,9 +249,9 @@ std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop
   const auto start = Clock::now();
   const auto deadline = start + milliseconds(limits_.exchangeMs);
   const auto connectDeadline = std::min(deadline, start + milliseconds(limits_.connectMs));
-  const auto addresses = Resolve(*host_);
-  if (!addresses || stop.stop_requested()) return {};
-  const unique_socket s = Connect(addresses.get(), connectDeadline, stop);
+  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_);
+  if (addresses.empty() || stop.stop_requested()) return {};
+  const unique_socket s = ConnectFirst(addresses, connectDeadline, stop);
   if (!s) return {};
   if (!SendAll(s.get(), BuildFeeRequest(*host_, code), deadline, stop)) return {};
   return ReadReply(s.get(), deadline, stop);

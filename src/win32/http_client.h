@@ -1,5 +1,6 @@
-// One fee lookup over Winsock: resolve the fee service's host, connect without blocking, send the
-// request of the fee core and feed the reply to its reader. Every step runs against a deadline and
+// One fee lookup over Winsock: resolve the fee service's host, connect without blocking (to its
+// addresses in overlapping attempts, so that one that never answers cannot use up the connect
+// limit), send the request of the fee core and feed the reply to its reader. Every step runs against a deadline and
 // can be cancelled, so a service that accepts and never answers costs a bounded wait on the worker
 // thread and never holds up shutdown. Any failure gives the empty text.
 #pragma once
@@ -7,10 +8,12 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 
+#include <chrono>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/fee/http.h"
 #include "win32/handles.h"
@@ -19,6 +22,23 @@ namespace clk::win32 {
 
 inline void CloseSocket(SOCKET s) { ::closesocket(s); }
 using unique_socket = unique_any<SOCKET, CloseSocket, INVALID_SOCKET>;
+
+// One address of the fee service, as the resolver gave it.
+struct SocketAddress {
+  sockaddr_storage address{};
+  int length = 0;
+  int family() const { return address.ss_family; }
+};
+
+// The addresses of `host`, in the order the connection attempts take them: the resolver's first
+// choice, then alternating between IPv6 and IPv4. Empty when the name does not resolve.
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host);
+
+// A connected socket to the first of `addresses` that accepts. The attempts overlap: each next one
+// starts 250 ms after the one before, or at once when that one fails, and the first to connect wins
+// (the others are closed). Invalid when none connects before `deadline` or once `stop` is set.
+unique_socket ConnectFirst(const std::vector<SocketAddress>& addresses, std::chrono::steady_clock::time_point deadline,
+                           const std::stop_token& stop);
 
 struct FeeHttpLimits {
   DWORD connectMs = 3000;   // connecting, all addresses of the host together

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
+#include <vector>
 
 #include "win32/handles.h"
 
@@ -20,7 +22,15 @@ DWORD ProcessOf(HWND h) {
 
 }  // namespace
 
-Win32WindowTree::Win32WindowTree(HWND anchor, WindowTextLimits limits) : anchor_(anchor), limits_(limits) {}
+Win32WindowTree::Win32WindowTree(HWND anchor, WindowTextLimits limits, std::stop_token stop)
+    : anchor_(anchor),
+      limits_(limits),
+      stop_(std::move(stop)),
+      deadline_(Clock::now() + std::chrono::milliseconds(limits.searchBudgetMs)) {}
+
+bool Win32WindowTree::CutShort() {
+  return unanswered_ > 0 || stop_.stop_requested() || Clock::now() >= deadline_;
+}
 
 WindowHandle Win32WindowTree::FirstTopLevel() {
   return FromHwnd(anchor_ ? ::GetWindow(anchor_, GW_HWNDFIRST) : ::GetWindow(::GetDesktopWindow(), GW_CHILD));
@@ -48,31 +58,35 @@ std::u16string Win32WindowTree::ClassName(WindowHandle h) {
 }
 
 bool Win32WindowTree::Send(HWND h, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR& result) {
-  ++messages_;
   result = 0;
+  if (CutShort()) return false;  // nothing more is asked once the answer can no longer count
+  // The message's own limit, and for the length query never past the search's budget. WM_GETTEXT
+  // keeps the full limit: a window of this process that answered after we gave up would write into
+  // a buffer that is gone (another process's answer is copied back by the system, and only then).
+  UINT timeout = limits_.timeoutMs;
+  if (msg == WM_GETTEXTLENGTH) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    timeout = static_cast<UINT>(std::clamp<long long>(left, 1, limits_.timeoutMs));
+  }
+  ++messages_;
   // ABORTIFHUNG: a thread that has stopped taking messages fails at once; BLOCK: this thread takes
   // no sent messages meanwhile (it has no windows anyway).
-  if (::SendMessageTimeoutW(h, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, limits_.timeoutMs, &result)) return true;
-  ++unanswered_;
+  if (::SendMessageTimeoutW(h, msg, wp, lp, SMTO_ABORTIFHUNG | SMTO_BLOCK, timeout, &result)) return true;
+  // A window that vanished meanwhile has no text to miss; any other failure leaves a text unread.
+  if (::IsWindow(h)) ++unanswered_;
   return false;
 }
 
 std::u16string Win32WindowTree::Text(WindowHandle h) {
   const HWND hwnd = ToHwnd(h);
-  const DWORD pid = ProcessOf(hwnd);
-  if (pid == 0) return {};
-  if (std::find(silentProcesses_.begin(), silentProcesses_.end(), pid) != silentProcesses_.end()) return {};
-  const auto giveUp = [&] {
-    if (::IsWindow(hwnd)) silentProcesses_.push_back(pid);  // a window that vanished is no reason
-    return std::u16string();
-  };
+  if (ProcessOf(hwnd) == 0) return {};  // gone
   DWORD_PTR length = 0;
-  if (!Send(hwnd, WM_GETTEXTLENGTH, 0, 0, length)) return giveUp();
+  if (!Send(hwnd, WM_GETTEXTLENGTH, 0, 0, length)) return {};
   if (length == 0) return {};
   length = std::min<DWORD_PTR>(length, limits_.maxUnits);
   std::vector<wchar_t> buf(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!Send(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(buf.data()), copied)) return giveUp();
+  if (!Send(hwnd, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(buf.data()), copied)) return {};
   // The text ends at the first NUL; a window that wrote none is cut at the buffer's end.
   return U16(buf.data(), ::wcsnlen(buf.data(), length));
 }

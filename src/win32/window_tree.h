@@ -1,14 +1,17 @@
 // The window tree of the contract search, read through the window manager: GetWindow for the walk,
 // GetWindowTextW / GetClassNameW for titles and class names, and WM_GETTEXTLENGTH / WM_GETTEXT for
 // window texts, which are bounded in time and size because they wait on another program's thread.
-// One object serves one search: a process whose window did not answer in time is not asked again
-// during that search, so a hung terminal costs at most one timeout per search.
+// One object serves one search. The first text read that goes unanswered, a search that runs past
+// its time, or a stop request cuts the search short (CutShort): no further message is sent and the
+// search gives no answer, so a hung or slow terminal costs at most one search budget, and stopping
+// costs at most one message's timeout.
 #pragma once
 #include <windows.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <stop_token>
 
 #include "core/fee/contract.h"
 
@@ -20,13 +23,17 @@ inline WindowHandle FromHwnd(HWND h) { return static_cast<WindowHandle>(reinterp
 struct WindowTextLimits {
   UINT timeoutMs = 200;         // for each of the two messages of one text read
   std::size_t maxUnits = 4096;  // a window claiming a longer text is read up to this many units
+  // The whole search, from the tree's creation: a terminal whose windows each answer within the
+  // message limit, but slowly, must not hold the search for long either.
+  UINT searchBudgetMs = 1000;
 };
 
 class Win32WindowTree final : public WindowTree {
  public:
   // `anchor` is any top-level window (the clock's own); the walk starts at the first window of its
   // Z order. Without one it starts at the desktop's first child, which is the same window.
-  explicit Win32WindowTree(HWND anchor, WindowTextLimits limits = {});
+  // `stop` cuts the search short between two messages.
+  explicit Win32WindowTree(HWND anchor, WindowTextLimits limits = {}, std::stop_token stop = {});
 
   WindowHandle FirstTopLevel() override;
   WindowHandle NextSibling(WindowHandle h) override;
@@ -34,17 +41,20 @@ class Win32WindowTree final : public WindowTree {
   std::u16string Title(WindowHandle h) override;
   std::u16string ClassName(WindowHandle h) override;
   std::u16string Text(WindowHandle h) override;
+  bool CutShort() override;
 
   // Messages sent to windows so far (text reads), and how many of them got no answer in time.
   std::size_t messagesSent() const { return messages_; }
   std::size_t unanswered() const { return unanswered_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   bool Send(HWND h, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR& result);
 
   HWND anchor_;
   WindowTextLimits limits_;
-  std::vector<DWORD> silentProcesses_;  // processes that did not answer during this search
+  std::stop_token stop_;
+  Clock::time_point deadline_;
   std::size_t messages_ = 0;
   std::size_t unanswered_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/fee/contract.h"
+#include "core/fee/poll.h"
 
 namespace clk {
 namespace {
@@ -17,6 +18,7 @@ class FakeTree final : public WindowTree {
     std::u16string title, cls, text;
     WindowHandle first = kNoWindow, last = kNoWindow, next = kNoWindow;
     bool gone = false;
+    bool silent = false;  // its text read goes unanswered
   };
   // A window described with its children, in Z order from the top.
   struct W {
@@ -56,10 +58,17 @@ class FakeTree final : public WindowTree {
   std::u16string ClassName(WindowHandle h) override { return node(h).gone ? u"" : node(h).cls; }
   std::u16string Text(WindowHandle h) override {
     ++textReads;
-    return node(h).gone ? u"" : node(h).text;
+    if (node(h).silent) unanswered = true;
+    return node(h).gone || node(h).silent ? u"" : node(h).text;
+  }
+  bool CutShort() override {
+    ++cutShortAsked;
+    return unanswered;
   }
 
   int textReads = 0;
+  int cutShortAsked = 0;
+  bool unanswered = false;
 
  private:
   WindowHandle NewNode() {
@@ -303,6 +312,59 @@ class EagerSearch {
   int childIndex_ = 0;
 };
 
+// A text read that went unanswered may have been the one that replaces an older code; the search
+// then has no answer at all, rather than the code that the shortened walk happened to keep.
+TEST(FindQuoteContract, AnUnansweredTextReadMeansNoAnswer) {
+  struct Case {
+    const char* name;
+    std::vector<W> upper, lower;  // two terminal windows; `lower` empty: only one
+    int silentRead;               // which "Edit" text read (from 1) goes unanswered
+  };
+  const Case cases[] = {
+      {"the later Edit of a level", {W{u"Edit", u"rb2410"}, W{u"Edit", u"ag2412"}}, {}, 2},
+      {"a deeper Edit", {W{u"Edit", u"rb2410"}, W{u"Panel", u"", {W{u"Edit", u"ag2412"}}}}, {}, 2},
+      {"the lower terminal", {W{u"Edit", u"rb2410"}}, {W{u"Edit", u"ag2412"}}, 2},
+      {"the first read of all", {W{u"Edit", u"rb2410"}, W{u"Edit", u"ag2412"}}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    FakeTree tree;
+    tree.AddTop(kTerminal, c.upper);
+    if (!c.lower.empty()) tree.AddTop(kTerminal, c.lower);
+    int edits = 0;
+    for (WindowHandle h = 1;; ++h) {
+      FakeTree::Node& n = tree.node(h);
+      if (n.cls == u"Edit" && ++edits == c.silentRead) {
+        n.silent = true;
+        break;
+      }
+    }
+    EXPECT_EQ(FindQuoteContract(tree), std::nullopt) << c.name;
+    EXPECT_EQ(tree.textReads, c.silentRead) << c.name << ": no text is read after the unanswered one";
+  }
+
+  // Every read answered: the same trees give their code, and the question was asked along the way.
+  FakeTree answered;
+  answered.AddTop(kTerminal, {W{u"Edit", u"rb2410"}, W{u"Edit", u"ag2412"}});
+  EXPECT_EQ(FindQuoteContract(answered), u"ag2412");
+  EXPECT_GE(answered.cutShortAsked, 2);
+}
+
+TEST(RunFeePoll, ACutShortSearchMakesNoRequest) {
+  FakeTree tree;
+  tree.AddTop(kTerminal, {W{u"Edit", u"rb2410"}, W{u"Edit", u"ag2412"}});
+  tree.node(3).silent = true;
+  int requests = 0;
+  const FeePollResult r = RunFeePoll(tree, u"", [&](std::u16string_view) {
+    ++requests;
+    return std::u16string(u"x|y");
+  });
+  EXPECT_EQ(requests, 0);
+  EXPECT_EQ(r.code, u"");
+  EXPECT_EQ(r.reply, u"");
+  // What the window side makes of it: nothing changes.
+  EXPECT_EQ(ApplyFeeReply(r.code, u"cu2501", r.reply).kind, FeeJobOutcome::Nothing);
+}
+
 TEST(FindQuoteContract, LazyTextsGiveTheSameResultAsReadingEveryText) {
   const std::u16string titles[] = {u"文华财经", u"wh6 文华", u"Notepad", u""};
   const std::u16string others[] = {u"Static", u"EDIT", u"TEdit", u"Button", u"AfxWnd", u"RichEdit20W"};
@@ -328,7 +390,7 @@ TEST(FindQuoteContract, LazyTextsGiveTheSameResultAsReadingEveryText) {
     const std::u16string want = EagerSearch(tree, true).Run();
     const int eagerReads = tree.textReads;
     tree.textReads = 0;
-    const std::u16string got = FindQuoteContract(tree);
+    const std::u16string got = FindQuoteContract(tree).value();
     ASSERT_EQ(got, want) << "trial " << trial;
     EXPECT_LE(tree.textReads, eagerReads);
     if (!got.empty()) ++nonEmpty;

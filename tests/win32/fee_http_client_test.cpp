@@ -1,6 +1,7 @@
 // The fee lookup over Winsock against a small server thread on 127.0.0.1 that records the raw
 // request bytes and answers with scripted bytes: the request on the wire, the ways a reply body
-// ends, failures, the character sets read through the system's code pages, and the time limits.
+// ends, failures, the character sets read through the system's code pages, the time limits, and
+// connection attempts that overlap when an address never answers.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "win32/http_client.h"
 
@@ -203,6 +205,114 @@ TEST(FeeHttpClient, AStopRequestEndsTheWaitEarly) {
   const auto start = Clock::now();
   EXPECT_EQ(client.Get(u"rb2410", stop.get_token()), u"");
   EXPECT_LT(Clock::now() - start, 2s);
+  stopper.join();
+}
+
+// 127.0.0.1 at `port` as the resolver would give it.
+SocketAddress Loopback(std::uint16_t port) {
+  SocketAddress a;
+  auto& in = reinterpret_cast<sockaddr_in&>(a.address);
+  in.sin_family = AF_INET;
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  in.sin_port = htons(port);
+  a.length = static_cast<int>(sizeof(sockaddr_in));
+  return a;
+}
+
+std::uint16_t PeerPort(SOCKET s) {
+  sockaddr_in peer{};
+  int size = static_cast<int>(sizeof peer);
+  if (::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return 0;
+  return ntohs(peer.sin_port);
+}
+
+// A listener that never accepts and whose queue of pending connections is full: the host drops
+// further connection requests without a word, as a black-holed route does, so connecting to it
+// neither succeeds nor fails for seconds.
+class Unanswering {
+ public:
+  Unanswering() {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    listener_.reset(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in addr = reinterpret_cast<const sockaddr_in&>(Loopback(0).address);
+    ::bind(listener_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(listener_.get(), 0);
+    int size = static_cast<int>(sizeof addr);
+    ::getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    for (int i = 0; i < 3; ++i) {  // fill the queue
+      unique_socket s(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+      u_long nonBlocking = 1;
+      ::ioctlsocket(s.get(), FIONBIO, &nonBlocking);
+      ::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+      fillers_.push_back(std::move(s));
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ~Unanswering() {
+    fillers_.clear();
+    listener_.reset();
+    ::WSACleanup();
+  }
+  std::uint16_t Port() const { return port_; }
+
+ private:
+  unique_socket listener_;
+  std::vector<unique_socket> fillers_;
+  std::uint16_t port_ = 0;
+};
+
+TEST(FeeHttpClient, AnAddressThatNeverAnswersDoesNotHoldUpTheNext) {
+  Unanswering blackHole;
+  TestServer server(Ok("", "x|y"));
+  // The set-up itself: the first address really gives no answer within the time measured here.
+  ASSERT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, Clock::now() + 600ms, {}));
+
+  const auto start = Clock::now();
+  const unique_socket s =
+      ConnectFirst({Loopback(blackHole.Port()), Loopback(server.Port())}, Clock::now() + 3s, {});
+  const auto took = Clock::now() - start;
+  ASSERT_TRUE(s);
+  EXPECT_EQ(PeerPort(s.get()), server.Port());
+  EXPECT_GE(took, 200ms);  // the second attempt starts 250 ms after the first
+  EXPECT_LT(took, 1s);
+}
+
+TEST(FeeHttpClient, ConnectingFallsThroughRefusedAddressesAtOnce) {
+  std::uint16_t refused = 0;
+  {
+    TestServer closed("");  // its port is free again once it is gone
+    refused = closed.Port();
+  }
+  TestServer server(Ok("", "x|y"));
+  const auto start = Clock::now();
+  const unique_socket s = ConnectFirst({Loopback(refused), Loopback(refused), Loopback(server.Port())},
+                                       Clock::now() + 3s, {});
+  ASSERT_TRUE(s);
+  EXPECT_EQ(PeerPort(s.get()), server.Port());
+  EXPECT_LT(Clock::now() - start, 200ms);  // no attempt waited out the 250 ms
+
+  EXPECT_FALSE(ConnectFirst({Loopback(refused)}, Clock::now() + 3s, {}));
+  EXPECT_FALSE(ConnectFirst({}, Clock::now() + 3s, {}));
+}
+
+TEST(FeeHttpClient, NoAddressAnsweringEndsAtTheLimitOrTheStop) {
+  Unanswering blackHole;
+  const auto start = Clock::now();
+  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port()), Loopback(blackHole.Port())}, Clock::now() + 700ms, {}));
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 650ms);
+  EXPECT_LT(took, 1200ms);
+
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(300ms);
+    stop.request_stop();
+  });
+  const auto stopStart = Clock::now();
+  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, Clock::now() + 3s, stop.get_token()));
+  EXPECT_LT(Clock::now() - stopStart, 700ms);
   stopper.join();
 }
 

@@ -1,16 +1,20 @@
 // The contract search on the real window manager: terminal-like windows built in this process, walked
 // by the Win32 window tree in Z order, with "Edit" children, the window at position 124, hidden
-// windows, texts longer than the bound, and a terminal whose thread stops answering.
+// windows, texts longer than the bound, and terminals whose thread stops answering or answers slowly.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/fee/contract.h"
+#include "core/fee/poll.h"
 #include "win32/handles.h"
 #include "win32/window_tree.h"
 
@@ -161,16 +165,37 @@ TEST(FeeWindowTree, TextsAreBoundedInSize) {
   EXPECT_EQ(small.Text(FromHwnd(digits)), u"0123456789abcdef");
 }
 
-// A terminal on its own thread, which stops taking messages until released.
-class HungTerminal {
+// The pause of a slow terminal's "Edit" windows before they answer the length query (only that one:
+// a WM_GETTEXT answered after the reader gave up would write into its freed buffer, within one
+// process).
+std::atomic<int> g_slowEditMs{0};
+WNDPROC g_editProc = nullptr;
+
+LRESULT CALLBACK SlowEditProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_GETTEXTLENGTH) ::Sleep(static_cast<DWORD>(g_slowEditMs.load()));
+  return ::CallWindowProcW(g_editProc, h, msg, wp, lp);
+}
+
+// A terminal on its own thread with `edits` windows of class "Edit" reading `code`. It either stops
+// taking messages until released, or answers each length query after `slowMs`.
+class ThreadTerminal {
  public:
-  HungTerminal()
+  enum Mode { Hung, Slow };
+  ThreadTerminal(Mode mode, int edits, const std::wstring& code, int slowMs = 0)
       : ready_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-        release_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+        release_(::CreateEventW(nullptr, TRUE, mode == Slow, nullptr)),
         end_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    thread_ = std::thread([this] {
-      Terminal t(L"文华财经 hung");
-      for (int i = 0; i < 3; ++i) t.Add(nullptr, L"Edit", L"rb2410");
+    g_slowEditMs = slowMs;
+    thread_ = std::thread([this, mode, edits, code] {
+      Terminal t(mode == Hung ? L"文华财经 hung" : L"文华财经 slow");
+      for (int i = 0; i < edits; ++i) {
+        HWND e = t.Add(nullptr, L"Edit", code);
+        if (mode == Slow) {
+          const auto old = reinterpret_cast<WNDPROC>(
+              ::SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SlowEditProc)));
+          if (old != SlowEditProc) g_editProc = old;
+        }
+      }
       ::SetEvent(ready_.get());
       ::WaitForSingleObject(release_.get(), 20000);  // takes no messages meanwhile
       HANDLE end = end_.get();
@@ -181,7 +206,7 @@ class HungTerminal {
     });
     ::WaitForSingleObject(ready_.get(), 10000);
   }
-  ~HungTerminal() {
+  ~ThreadTerminal() {
     ::SetEvent(release_.get());
     ::SetEvent(end_.get());
     thread_.join();
@@ -193,15 +218,16 @@ class HungTerminal {
   std::thread thread_;
 };
 
-TEST(FeeWindowTree, AHungTerminalCostsOneTimeoutPerSearch) {
-  HungTerminal hung;
+TEST(FeeWindowTree, AHungTerminalCostsOneTimeoutPerSearchAndGivesNoAnswer) {
+  ThreadTerminal hung(ThreadTerminal::Hung, 3, L"rb2410");
   for (int search = 0; search < 2; ++search) {
     Win32WindowTree tree(nullptr, WindowTextLimits{200, 4096});
     const auto start = Clock::now();
-    EXPECT_EQ(FindQuoteContract(tree), u"");
+    EXPECT_EQ(FindQuoteContract(tree), std::nullopt);
     const auto took = Clock::now() - start;
-    EXPECT_EQ(tree.messagesSent(), 1u);  // the first length query; the other two windows are skipped
+    EXPECT_EQ(tree.messagesSent(), 1u);  // the first length query; nothing is asked after it
     EXPECT_EQ(tree.unanswered(), 1u);
+    EXPECT_TRUE(tree.CutShort());
     EXPECT_GE(took, 150ms);
     EXPECT_LT(took, 1s);
   }
@@ -209,6 +235,58 @@ TEST(FeeWindowTree, AHungTerminalCostsOneTimeoutPerSearch) {
   Win32WindowTree tree(nullptr);
   EXPECT_EQ(FindQuoteContract(tree), u"rb2410");
   EXPECT_EQ(tree.unanswered(), 0u);
+  EXPECT_FALSE(tree.CutShort());
+}
+
+// An answering terminal shows an old code while a second, hung one would have given the current
+// one: the poll must neither ask for the old code nor report it.
+TEST(FeeWindowTree, APollWhoseSearchWasCutShortAsksForNothing) {
+  ThreadTerminal hung(ThreadTerminal::Hung, 1, L"ag2412");
+  Terminal answering;
+  answering.Add(nullptr, L"Edit", L"rb2410");
+  Win32WindowTree tree(nullptr, WindowTextLimits{200, 4096});
+  int lookups = 0;
+  const FeePollResult r = RunFeePoll(tree, u"", [&](std::u16string_view) {
+    ++lookups;
+    return std::u16string(u"x|y");
+  });
+  EXPECT_EQ(tree.unanswered(), 1u);
+  EXPECT_EQ(lookups, 0);
+  EXPECT_EQ(r.code, u"");
+  EXPECT_EQ(r.reply, u"");
+}
+
+// Windows that each answer within the message limit, but slowly: the search as a whole still ends
+// at its budget, and gives no answer then.
+TEST(FeeWindowTree, ASlowTerminalCostsAtMostTheSearchBudget) {
+  ThreadTerminal slow(ThreadTerminal::Slow, 20, L"rb2410", 150);  // 20 reads of 150 ms: 3 s
+  Win32WindowTree tree(nullptr, WindowTextLimits{200, 4096, 1000});
+  const auto start = Clock::now();
+  const std::optional<std::u16string> code = FindQuoteContract(tree);
+  const auto took = Clock::now() - start;
+  EXPECT_EQ(code, std::nullopt);
+  EXPECT_TRUE(tree.CutShort());
+  EXPECT_GE(took, 900ms);
+  EXPECT_LT(took, 1300ms);
+  EXPECT_LE(tree.messagesSent(), 16u);  // about 7 reads of two messages fit in the budget
+
+  // Given the time, the same terminal gives its code (once it has answered the length query that
+  // the first search stopped waiting for).
+  std::this_thread::sleep_for(300ms);
+  Win32WindowTree patient(nullptr, WindowTextLimits{200, 4096, 10000});
+  EXPECT_EQ(FindQuoteContract(patient), u"rb2410");
+
+  // A stop request ends the search at the next message, long before the budget.
+  std::stop_source stop;
+  Win32WindowTree stoppable(nullptr, WindowTextLimits{200, 4096, 60000}, stop.get_token());
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    stop.request_stop();
+  });
+  const auto stopStart = Clock::now();
+  EXPECT_EQ(FindQuoteContract(stoppable), std::nullopt);
+  EXPECT_LT(Clock::now() - stopStart, 600ms);
+  stopper.join();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The fee worker with a real clock window and a fake terminal and service: results reach `done` on
 // the window's thread, one poll at a time; the clock shows the fee; results for a window that has
-// gone are dropped; shutdown cancels a poll under way.
+// gone are dropped; shutdown cancels a poll under way and never waits long for one that does not
+// listen.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -51,7 +53,7 @@ struct Outside {
   }
   std::unique_ptr<FeeWorker> MakeWorker() {
     return std::make_unique<FeeWorker>(
-        [this](HWND anchor) {
+        [this](HWND anchor, std::stop_token) {
           std::lock_guard lock(mutex);
           anchors.push_back(anchor);
           return std::make_unique<OneEditTree>(code);
@@ -64,6 +66,11 @@ struct Outside {
         });
   }
 };
+
+// Results reach the window's thread the way the program hands them over: through its task queue.
+FeeWorker::PostToWindowThread PostTo(std::shared_ptr<WindowTaskQueue> queue) {
+  return [queue = std::move(queue)](std::function<void()> task) { return queue->Post(std::move(task)); };
+}
 
 // Runs this thread's messages until `done` holds or the time is up; answers whether it holds.
 bool PumpUntil(const std::function<bool()>& done, SteadyClock::duration limit) {
@@ -88,7 +95,7 @@ TEST(FeeWorker, HandsTheResultToTheWindowThreadOnePollAtATime) {
   auto window = rig.Create(none);
   ASSERT_TRUE(window);
   const auto worker = outside.MakeWorker();
-  worker->SetTarget(window->Handle(), window->Tasks());
+  worker->SetTarget(window->Handle(), PostTo(window->Tasks()));
 
   std::vector<FeePollResult> results;
   DWORD doneThread = 0;
@@ -125,7 +132,7 @@ TEST(FeeWorker, TheClockShowsTheFeeOfEachNewContract) {
   WindowRig rig;  // no settings file: the fee is on
   auto window = rig.Create(*worker);
   ASSERT_TRUE(window);
-  worker->SetTarget(window->Handle(), window->Tasks());
+  worker->SetTarget(window->Handle(), PostTo(window->Tasks()));
   const Clock& f = window->Model();
   ASSERT_TRUE(f.ShowsFee());
 
@@ -147,7 +154,7 @@ TEST(FeeWorker, DropsTheResultWhenTheWindowHasGone) {
   auto results = std::make_shared<WindowTaskQueue>(gone, WM_APP);
   ::DestroyWindow(gone);
   results->Close();  // as the clock window does when it is destroyed
-  worker->SetTarget(gone, results);
+  worker->SetTarget(gone, PostTo(results));
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return !worker->Busy(); }, 5s));
@@ -163,7 +170,7 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   ASSERT_TRUE(window);
   std::atomic<bool> entered{false}, sawStop{false};
   auto worker = std::make_unique<FeeWorker>(
-      [](HWND) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
       [&](std::u16string_view, std::stop_token stop) {
         entered = true;
         const auto until = SteadyClock::now() + 20s;
@@ -171,7 +178,7 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
         sawStop = stop.stop_requested();
         return std::u16string(u"x|y");
       });
-  worker->SetTarget(window->Handle(), window->Tasks());
+  worker->SetTarget(window->Handle(), PostTo(window->Tasks()));
   bool called = false;
   worker->Start(u"", [&](FeePollResult) { called = true; });
   ASSERT_TRUE(PumpUntil([&] { return entered.load(); }, 5s));
@@ -181,6 +188,34 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   EXPECT_LT(SteadyClock::now() - start, 1s);
   EXPECT_TRUE(sawStop);
   PumpFor(200ms);
+  EXPECT_FALSE(called);
+}
+
+TEST(FeeWorker, ShutdownDoesNotWaitLongForALookupThatIgnoresTheStop) {
+  NoFee none;
+  WindowRig rig;
+  auto window = rig.Create(none);
+  ASSERT_TRUE(window);
+  // Shared with the worker's thread, which outlives this test for a while.
+  auto entered = std::make_shared<std::atomic<bool>>(false);
+  auto worker = std::make_unique<FeeWorker>(
+      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [entered](std::u16string_view, std::stop_token) {
+        *entered = true;
+        std::this_thread::sleep_for(3s);  // a lookup stuck where no stop request reaches it
+        return std::u16string(u"x|y");
+      });
+  worker->SetTarget(window->Handle(), PostTo(window->Tasks()));
+  bool called = false;
+  worker->Start(u"", [&](FeePollResult) { called = true; });
+  ASSERT_TRUE(PumpUntil([&] { return entered->load(); }, 5s));
+
+  const auto start = SteadyClock::now();
+  worker.reset();
+  const auto took = SteadyClock::now() - start;
+  EXPECT_GE(took, FeeWorker::kShutdownWait - 50ms);
+  EXPECT_LT(took, FeeWorker::kShutdownWait + 400ms);
+  PumpFor(3500ms);  // the lookup ends meanwhile; its result is not delivered
   EXPECT_FALSE(called);
 }
 

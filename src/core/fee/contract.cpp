@@ -61,7 +61,7 @@ void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& sea
       if (!levels.empty()) levels.back().child = tree.NextSibling(levels.back().child);
       continue;
     }
-    if (++visited > kMaxDescendants) return;
+    if (++visited > kMaxDescendants || tree.CutShort()) return;
     const WindowHandle child = level.child;
     const bool isEdit = tree.ClassName(child) == kCodeClassName;
     const bool atPosition = search.childIndex == kCodePosition;
@@ -89,17 +89,20 @@ void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& sea
   }
 }
 
-std::u16string FindQuoteContract(WindowTree& tree) {
+std::optional<std::u16string> FindQuoteContract(WindowTree& tree) {
   ContractSearch search;
   std::int32_t seen = 0;
   for (WindowHandle w = tree.FirstTopLevel(); w != kNoWindow && seen < kMaxTopLevelWindows;
        w = tree.NextSibling(w), ++seen) {
+    if (tree.CutShort()) return std::nullopt;
     const std::u16string title = tree.Title(w);
     const std::u16string_view searched = std::u16string_view(title).substr(0, 254);
     if (searched.empty() || searched.find(kTerminalTitleMark) == std::u16string_view::npos) continue;
     search.childIndex = 0;
     ScanChildWindows(tree, w, search);
   }
+  // Also after the last window: its own text read may be the one that went unanswered.
+  if (tree.CutShort()) return std::nullopt;
   return search.result;
 }
 

@@ -3,6 +3,7 @@
 // five questions with GetWindow / GetWindowTextW / GetClassNameW / WM_GETTEXT, the tests with a fake.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,11 @@ class WindowTree {
   // The window's text. Costly for another process's window (a round trip to its thread), so the
   // search asks only where the text can decide the result. Empty when the window has vanished.
   virtual std::u16string Text(WindowHandle h) = 0;
+  // True once the search can no longer give a trustworthy answer: a text read went unanswered, the
+  // search's time is spent, or it was asked to stop. A walk that skipped a text may have kept an
+  // older code that the skipped window would have replaced, so the search then gives no answer at
+  // all. Asked between windows, so it also ends the walk early. A tree that always answers says no.
+  virtual bool CutShort() { return false; }
 };
 
 // The state of one search: the answer so far and the pre-order position of the window being looked
@@ -49,11 +55,13 @@ inline constexpr std::u16string_view kCodeClassName = u"Edit";
 inline constexpr std::int32_t kMaxTopLevelWindows = 65536;
 inline constexpr std::int32_t kMaxDescendants = 65536;
 
-// The code the terminal shows, the empty text when none is found.
-std::u16string FindQuoteContract(WindowTree& tree);
+// The code the terminal shows, the empty text when none is found; nullopt when the search was cut
+// short (WindowTree::CutShort), which counts as no search at all.
+std::optional<std::u16string> FindQuoteContract(WindowTree& tree);
 
 // Walks the descendants of `parent` in pre-order, writing code candidates into `search.result`.
 // `search.childIndex` counts the windows visited; the caller sets it to 0 before a terminal window.
+// Stops at the first window at which the tree reports the search cut short.
 void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search);
 
 // The window's text as the search uses it: up to the first NUL, leading and trailing characters

@@ -14,14 +14,6 @@ constexpr std::string_view kTargetQuery = "?type=desc";
 constexpr std::string_view kAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 constexpr std::string_view kUserAgent = "Mozilla/3.0 (compatible; Indy Library)";
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerAscii(c);
-  return out;
-}
-
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimSpaces(std::string_view s) {
@@ -33,7 +25,7 @@ std::string_view TrimSpaces(std::string_view s) {
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   if (s.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (LowerAscii(s[i]) != LowerAscii(prefix[i])) return false;
+    if (AsciiLower(s[i]) != AsciiLower(prefix[i])) return false;
   return true;
 }
 
@@ -48,7 +40,7 @@ std::string CleanCharset(std::string_view name) {
   name = TrimSpaces(name);
   while (!name.empty() && (name.front() == '"' || name.front() == '\'')) name.remove_prefix(1);
   while (!name.empty() && (name.back() == '"' || name.back() == '\'')) name.remove_suffix(1);
-  return Lower(TrimSpaces(name));
+  return AsciiLower(TrimSpaces(name));
 }
 
 bool IsHostChar(char16_t c) {
@@ -94,7 +86,7 @@ struct MediaType {
 MediaType ParseContentType(std::string_view value) {
   MediaType mt;
   std::size_t semi = value.find(';');
-  mt.type = Lower(TrimSpaces(value.substr(0, semi)));
+  mt.type = AsciiLower(TrimSpaces(value.substr(0, semi)));
   while (semi != std::string_view::npos) {
     value.remove_prefix(semi + 1);
     // The parameter ends at the next ';' outside quotes.
@@ -113,7 +105,7 @@ MediaType ParseContentType(std::string_view value) {
     const std::string_view param = value.substr(0, semi);
     const std::size_t eq = param.find('=');
     if (eq == std::string_view::npos) continue;
-    if (Lower(TrimSpaces(param.substr(0, eq))) == "charset" && !mt.charset) {
+    if (AsciiLower(TrimSpaces(param.substr(0, eq))) == "charset" && !mt.charset) {
       std::string name = CleanCharset(param.substr(eq + 1));
       if (!name.empty()) mt.charset = std::move(name);
     }
@@ -163,7 +155,7 @@ std::optional<std::string> MetaCharset(std::string_view body) {
       while (pos < body.size() && body[pos] != '=' && body[pos] != '>' && !IsSpace(body[pos]) &&
              body[pos] != '\r' && body[pos] != '\n' && body[pos] != '/')
         ++pos;
-      const std::string name = Lower(body.substr(nameStart, pos - nameStart));
+      const std::string name = AsciiLower(body.substr(nameStart, pos - nameStart));
       while (pos < body.size() && (IsSpace(body[pos]) || body[pos] == '\r' || body[pos] == '\n')) ++pos;
       std::string value;
       if (pos < body.size() && body[pos] == '=') {
@@ -184,7 +176,7 @@ std::optional<std::string> MetaCharset(std::string_view body) {
       }
       if (name == "charset" && !charset) charset = CleanCharset(value);
       if (name == "content" && !content) content = value;
-      if (name == "http-equiv" && Lower(TrimSpaces(value)) == "content-type") contentTypeEquiv = true;
+      if (name == "http-equiv" && AsciiLower(TrimSpaces(value)) == "content-type") contentTypeEquiv = true;
     }
     if (charset && !charset->empty()) return charset;
     if (contentTypeEquiv && content) {
@@ -482,7 +474,7 @@ bool FeeReplyReader::EndOfHeaders() {
       std::string_view v = value;
       const std::size_t comma = v.rfind(',');
       if (comma != std::string_view::npos) v.remove_prefix(comma + 1);
-      transferCoding = Lower(TrimSpaces(v));
+      transferCoding = AsciiLower(TrimSpaces(v));
     } else if (name == "content-length") {
       // Repeated values must agree: a reply whose length is unclear cannot be read safely.
       std::string_view rest = value;
@@ -558,7 +550,7 @@ FeeReplyReader::Status FeeReplyReader::Run() {
         const std::size_t colon = line->find(':');
         if (colon == std::string::npos || colon == 0) return Fail();
         const std::string_view l = *line;
-        headers_.emplace_back(Lower(TrimSpaces(l.substr(0, colon))), std::string(TrimSpaces(l.substr(colon + 1))));
+        headers_.emplace_back(AsciiLower(TrimSpaces(l.substr(0, colon))), std::string(TrimSpaces(l.substr(colon + 1))));
         break;
       }
       case Phase::Length: {
@@ -577,7 +569,7 @@ FeeReplyReader::Status FeeReplyReader::Run() {
         std::uint64_t size = 0;
         std::size_t digits = 0;
         for (; digits < l.size(); ++digits) {
-          const char c = LowerAscii(l[digits]);
+          const char c = AsciiLower(l[digits]);
           int v;
           if (c >= '0' && c <= '9') v = c - '0';
           else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;

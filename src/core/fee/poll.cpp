@@ -25,7 +25,9 @@ FeeJobOutcome ApplyFeeReply(std::u16string_view code, std::u16string_view lastCo
 FeePollResult RunFeePoll(WindowTree& tree, std::u16string_view lastContract,
                          const std::function<std::u16string(std::u16string_view code)>& getFee) {
   FeePollResult result;
-  result.code = FindQuoteContract(tree);
+  std::optional<std::u16string> code = FindQuoteContract(tree);
+  if (!code) return result;
+  result.code = std::move(*code);
   if (result.code.empty() || result.code == lastContract) return result;
   if (getFee) result.reply = getFee(result.code);
   return result;

@@ -13,9 +13,9 @@ namespace clk {
 // What a finished poll does to the window.
 struct FeeJobOutcome {
   enum Kind {
-    Nothing,    // no change at all: no caption, no LastContract, no layout
-    OneField,   // the fee caption becomes `fee`; description and LastContract stay
-    TwoFields,  // fee and description captions are set and LastContract becomes `code`
+    Nothing,    // no change at all: no caption, no contract on display, no layout
+    OneField,   // the fee caption becomes `fee`; description and contract on display stay
+    TwoFields,  // fee and description captions are set and `code` becomes the contract on display
   };
   Kind kind = Nothing;
   std::u16string fee, desc, code;
@@ -27,7 +27,9 @@ FeeJobOutcome ApplyFeeReply(std::u16string_view code, std::u16string_view lastCo
                             std::u16string_view reply);
 
 // The worker's part: search the terminal; when the code is new, ask `getFee` (which gives the reply
-// text, empty on any failure). The reply stays empty when no request was made.
+// text, empty on any failure). The reply stays empty when no request was made. A search that was
+// cut short gives an empty code and makes no request, so nothing changes and the next poll searches
+// again.
 FeePollResult RunFeePoll(WindowTree& tree, std::u16string_view lastContract,
                          const std::function<std::u16string(std::u16string_view code)>& getFee);
 
