@@ -48,6 +48,7 @@ struct FakeScreen : ScreenPort {
     return false;
   }
   std::optional<std::u16string> ClassNameAt(Point) override { return classAtProbe; }
+  int systemDpi = 96; int SystemDpi() override { return systemDpi; }
 };
 
 struct FakeWindow : WindowPort {
@@ -98,7 +99,7 @@ struct MemFiles : FilePort {
     return it->second;
   }
   void ReplaceFile(std::u16string_view p, const std::vector<std::uint8_t>& bytes,
-                   std::u16string_view pattern) override {
+                   std::u16string_view pattern, std::u16string_view /*shortWritePattern*/) override {
     if (failWrites) throw Error(Format(pattern, {p, u"Access denied."}));
     files[std::u16string(p)] = bytes;
     writes.emplace_back(p);

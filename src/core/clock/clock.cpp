@@ -114,7 +114,7 @@ void Tclockform::FormCreate() {
   datestr_old.clear();
   Run([&] {
     Font font = lbltime.GetFont();
-    LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files);
+    LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files, ports_.screen->SystemDpi());
     lbltime.SetFont(font);
   });
   TransparentColor = menutouming.checked;

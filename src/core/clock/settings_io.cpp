@@ -63,12 +63,12 @@ void Tclockform::SaveSettings() {
   ini.Write(kSection, u"lblcolor", ColorToText(lbltime.GetFont().color));
   ini.Write(kSection, u"fontsize", IntToText(lbltime.GetFont().Size()));
   // Written beside the old file and swapped in whole: a failed write leaves the old file intact.
-  ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s");
+  ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s", u"Unable to write to %s");
 }
 
 void Tclockform::SaveAll() {
   SaveSettings();
-  SaveFontFile(lbltime.GetFont(), SettingsDir() + kFontFileName, *ports_.files);
+  SaveFontFile(lbltime.GetFont(), SettingsDir() + kFontFileName, *ports_.files, ports_.screen->SystemDpi());
   ArrangeLabels();
 }
 
