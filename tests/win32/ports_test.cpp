@@ -88,8 +88,8 @@ TEST_F(FilesTest, ReplaceReadAndErrors) {
   }
 
   // Held open for writing by another program: reading fails with the system's reason.
-  HANDLE held = ::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  unique_hfile held(::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
   try {
     files.ReadFile(path);
     ADD_FAILURE() << "no error";
@@ -98,7 +98,7 @@ TEST_F(FilesTest, ReplaceReadAndErrors) {
   }
   // And replacing it fails without touching it.
   EXPECT_THROW(files.ReplaceFile(path, {'x'}, u"Unable to write to %s", u"Unable to write to %s"), Error);
-  ::CloseHandle(held);
+  held.reset();
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w', '!'}));
 }
 
@@ -159,13 +159,13 @@ TEST_F(FilesTest, TwoClocksSavingAtOnceUseTheirOwnTemporaryFiles) {
   EXPECT_EQ(mine.rfind(dir, 0), 0u);  // beside the file, on its volume
 
   // The other clock is half-way through its save: its temporary file is open for writing.
-  HANDLE other = ::CreateFileW(W(theirs), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  unique_hfile other(::CreateFileW(W(theirs), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(other);
   DWORD written = 0;
-  ASSERT_TRUE(::WriteFile(other, "theirs", 6, &written, nullptr));
+  ASSERT_TRUE(::WriteFile(other.get(), "theirs", 6, &written, nullptr));
   Win32Files files;
   files.ReplaceFile(path, {'m', 'i', 'n', 'e'}, u"Unable to write to %s", u"Unable to write to %s");
-  ::CloseHandle(other);
+  other.reset();
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(*files.ReadFile(theirs), (std::vector<std::uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
   EXPECT_FALSE(files.FileExists(mine));
