@@ -223,32 +223,31 @@ void Win32Dialogs::ShowMessage(std::u16string_view text) {
 }
 
 std::optional<Color> Win32Dialogs::PickColor(Color initial) {
-  CHOOSECOLORW cc{};
-  cc.lStructSize = sizeof cc;
-  cc.hwndOwner = owner_;
-  cc.rgbResult = ToColorRef(initial);
-  cc.Flags = CC_RGBINIT;
+  CHOOSECOLORW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner_;
+  dialog.rgbResult = ToColorRef(initial);
+  dialog.Flags = CC_RGBINIT;
   const bool accepted = RunColorDialog(customColors_, [&](COLORREF* customColors) {
-    cc.lpCustColors = customColors;
-    return ::ChooseColorW(&cc) != FALSE;
+    dialog.lpCustColors = customColors;
+    return ::ChooseColorW(&dialog) != FALSE;
   });
   if (!accepted) return std::nullopt;
-  return static_cast<Color>(cc.rgbResult);
+  return static_cast<Color>(dialog.rgbResult);
 }
 
 std::optional<Font> Win32Dialogs::PickFont(const Font& initial) {
-  LOGFONTW lf = ToLogFont(initial);
-  CHOOSEFONTW cf{};
-  cf.lStructSize = sizeof cf;
-  cf.hwndOwner = owner_;
-  cf.lpLogFont = &lf;
-  cf.rgbColors = ToColorRef(initial.color);
-  cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
-  if (!::ChooseFontW(&cf)) return std::nullopt;
-  Font chosen = FromLogFont(lf, static_cast<Color>(cf.rgbColors), initial.pixelsPerInch);
-  // The dialog answers in RGB; a system colour the user left alone keeps its name.
-  if (cf.rgbColors == ToColorRef(initial.color)) chosen.color = initial.color;
-  return chosen;
+  return RunFontDialog(initial, Win32Screen().SystemDpi(), [&](LOGFONTW& logFont, COLORREF& color) {
+    CHOOSEFONTW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner_;
+    dialog.lpLogFont = &logFont;
+    dialog.rgbColors = color;
+    dialog.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
+    if (!::ChooseFontW(&dialog)) return false;
+    color = dialog.rgbColors;
+    return true;
+  });
 }
 
 }  // namespace clk::win32

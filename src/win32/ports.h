@@ -88,6 +88,24 @@ bool RunColorDialog(CustomColors& kept, ShowDialog&& show) {
   return true;
 }
 
+// Runs a font dialog (`show` takes the LOGFONT and the colour to edit and answers whether the user
+// accepted). The dialog turns heights into points at the system dpi (the screen DC's), so it is
+// given the font at that dpi, and its answer is brought back to the dpi of `initial`'s monitor: the
+// size in points is what the user sees and picks, whatever monitor the clock stands on.
+template <class ShowDialog>
+std::optional<Font> RunFontDialog(const Font& initial, int systemDpi, ShowDialog&& show) {
+  Font shown = DefaultDialogFont(systemDpi);
+  shown.Assign(initial);
+  LOGFONTW logFont = ToLogFont(shown);
+  COLORREF color = ToColorRef(initial.color);
+  if (!show(logFont, color)) return std::nullopt;
+  Font chosen = initial;
+  chosen.Assign(FromLogFont(logFont, static_cast<Color>(color), systemDpi));
+  // The dialog answers in RGB; a system colour the user left alone keeps its name.
+  if (color == ToColorRef(initial.color)) chosen.color = initial.color;
+  return chosen;
+}
+
 class Win32Dialogs final : public DialogPort {
  public:
   void SetOwner(HWND owner) { owner_ = owner; }

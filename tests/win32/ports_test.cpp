@@ -215,6 +215,42 @@ TEST(ColorDialog, CustomColoursSurviveOnlyAnAcceptedDialog) {
   EXPECT_EQ(kept[15], RGB(7, 7, 7));
 }
 
+// The font dialog counts points at the system dpi: a 24-point font on a 144-dpi monitor is shown
+// as 24 points on a 96-dpi system, and the size picked comes back at the monitor's dpi.
+TEST(FontDialog, ShowsAndAnswersPointsWhateverTheMonitorsDpi) {
+  Font label;
+  label.name = u"Arial";
+  label.pixelsPerInch = 144;
+  label.SetSize(24);
+  label.color = clWindowText;
+  struct Case {
+    int systemDpi;
+    LONG shownHeight;   // what the dialog is handed: 24 points at the system dpi
+    LONG pickedHeight;  // the user picks 12 points
+  };
+  for (const Case c : {Case{96, -32, -16}, Case{144, -48, -24}, Case{120, -40, -20}}) {
+    LONG shown = 0;
+    const std::optional<Font> chosen = RunFontDialog(label, c.systemDpi, [&](LOGFONTW& font, COLORREF&) {
+      shown = font.lfHeight;
+      font.lfHeight = c.pickedHeight;
+      font.lfWeight = FW_BOLD;
+      return true;
+    });
+    EXPECT_EQ(shown, c.shownHeight) << c.systemDpi;
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->pixelsPerInch, 144);
+    EXPECT_EQ(chosen->Size(), 12) << c.systemDpi;
+    EXPECT_EQ(chosen->height, -24);
+    EXPECT_TRUE(chosen->style.bold);
+    EXPECT_EQ(chosen->name, u"Arial");
+    EXPECT_EQ(chosen->color, clWindowText);  // the colour left alone keeps its system colour name
+  }
+  // A colour picked in the dialog, and a cancelled dialog.
+  const auto red = RunFontDialog(label, 96, [](LOGFONTW&, COLORREF& color) { color = RGB(255, 0, 0); return true; });
+  EXPECT_EQ(red->color, clRed);
+  EXPECT_FALSE(RunFontDialog(label, 96, [](LOGFONTW&, COLORREF&) { return false; }).has_value());
+}
+
 // The shell is called on an apartment-threaded COM thread, and the thread's COM state is as before
 // once the address is handed over.
 HRESULT g_apartmentSeenByShell = E_FAIL;
