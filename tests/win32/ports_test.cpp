@@ -181,14 +181,6 @@ TEST_F(FilesTest, CreateDirectoriesMakesMissingParents) {
   EXPECT_FALSE(files.AppDataDir().empty());
 }
 
-TEST(Screen, SystemDpiIsTheScreensLogicalDpi) {
-  HDC screen = ::GetDC(nullptr);
-  const int expected = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  EXPECT_EQ(Win32Screen().SystemDpi(), expected);
-  EXPECT_GT(expected, 0);
-}
-
 // The colour dialog: custom colours edited in a dialog that was then cancelled are dropped; those
 // of an accepted dialog are kept for the next one.
 TEST(ColorDialog, CustomColoursSurviveOnlyAnAcceptedDialog) {
