@@ -58,6 +58,8 @@ class ScreenPort {
   virtual bool OnAnyMonitor(const Rect& r) = 0;
   // Class name of the visible window at a screen point; nullopt when there is none.
   virtual std::optional<std::u16string> ClassNameAt(Point p) = 0;
+  // The screen's logical pixels per inch (the system dpi), whatever monitor the clock stands on.
+  virtual int SystemDpi() = 0;
 };
 
 // The window's timers besides the clock tick (which the second pulse drives).
@@ -106,9 +108,10 @@ class FilePort {
   // The whole file, or nullopt when it does not exist. Throws Error("Cannot open file ...") otherwise.
   virtual std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view path) = 0;
   // Replaces the file whole: written beside it, then swapped in. Throws Error on failure with
-  // `errorPattern` ("%s" = path, second "%s" = the system's reason, where the pattern has one).
+  // `errorPattern` ("%s" = path, second "%s" = the system's reason, where the pattern has one), or
+  // with `shortWritePattern` (filled alike) when the disk takes fewer bytes than written.
   virtual void ReplaceFile(std::u16string_view path, const std::vector<std::uint8_t>& bytes,
-                           std::u16string_view errorPattern) = 0;
+                           std::u16string_view errorPattern, std::u16string_view shortWritePattern) = 0;
 };
 
 class BrowserPort {

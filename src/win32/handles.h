@@ -2,51 +2,75 @@
 // closed by hand.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 #include <string>
 #include <utility>
 
 namespace clk::win32 {
 
-template <class T, auto Close, T Invalid = T{}>
-class unique_any {
+// An owned resource described by its traits: `type`, `Invalid()` (the empty value) and `Close`.
+template <class Traits>
+class unique_resource {
  public:
-  unique_any() = default;
-  explicit unique_any(T h) : h_(h) {}
-  unique_any(const unique_any&) = delete;
-  unique_any& operator=(const unique_any&) = delete;
-  unique_any(unique_any&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
-  unique_any& operator=(unique_any&& o) noexcept {
-    if (this != &o) reset(std::exchange(o.h_, Invalid));
+  using type = typename Traits::type;
+
+  unique_resource() = default;
+  explicit unique_resource(type h) : h_(h) {}
+  unique_resource(const unique_resource&) = delete;
+  unique_resource& operator=(const unique_resource&) = delete;
+  unique_resource(unique_resource&& o) noexcept : h_(std::exchange(o.h_, Traits::Invalid())) {}
+  unique_resource& operator=(unique_resource&& o) noexcept {
+    if (this != &o) reset(std::exchange(o.h_, Traits::Invalid()));
     return *this;
   }
-  ~unique_any() { reset(); }
+  ~unique_resource() { reset(); }
 
-  T get() const { return h_; }
-  explicit operator bool() const { return h_ != Invalid; }
-  void reset(T h = Invalid) {
-    if (h_ != Invalid) Close(h_);
+  type get() const { return h_; }
+  explicit operator bool() const { return h_ != Traits::Invalid(); }
+  void reset(type h = Traits::Invalid()) {
+    if (h_ != Traits::Invalid()) Traits::Close(h_);
     h_ = h;
   }
-  T release() { return std::exchange(h_, Invalid); }
+  type release() { return std::exchange(h_, Traits::Invalid()); }
 
  private:
-  T h_ = Invalid;
+  type h_ = Traits::Invalid();
 };
 
-inline void CloseHandleChecked(HANDLE h) { ::CloseHandle(h); }
-inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
-inline void DeleteDcChecked(HDC h) { ::DeleteDC(h); }
-inline void DestroyMenuChecked(HMENU h) { ::DestroyMenu(h); }
-inline void DestroyWindowChecked(HWND h) { ::DestroyWindow(h); }
+// Traits for a handle whose empty value is a constant expression (a null pointer, INVALID_SOCKET).
+template <class T, auto CloseFn, T InvalidValue>
+struct constant_invalid_traits {
+  using type = T;
+  static constexpr T Invalid() { return InvalidValue; }
+  static void Close(T h) { CloseFn(h); }
+};
 
-using unique_handle = unique_any<HANDLE, CloseHandleChecked>;
+template <class T, auto Close, T Invalid = T{}>
+using unique_any = unique_resource<constant_invalid_traits<T, Close, Invalid>>;
+
+inline void CloseKernelHandle(HANDLE h) { ::CloseHandle(h); }
+inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
+inline void DeleteDeviceContext(HDC h) { ::DeleteDC(h); }
+inline void DestroyMenuHandle(HMENU h) { ::DestroyMenu(h); }
+inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
+
+// CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails; that value is no constant
+// expression, so it is given by a function.
+struct file_handle_traits {
+  using type = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::CloseHandle(h); }
+};
+
+using unique_handle = unique_any<HANDLE, CloseKernelHandle>;  // events, threads, timers: empty is null
+using unique_hfile = unique_resource<file_handle_traits>;     // files: empty is INVALID_HANDLE_VALUE
 using unique_hfont = unique_any<HFONT, DeleteGdiObject>;
 using unique_hbrush = unique_any<HBRUSH, DeleteGdiObject>;
 using unique_hbitmap = unique_any<HBITMAP, DeleteGdiObject>;
-using unique_hdc = unique_any<HDC, DeleteDcChecked>;
-using unique_hmenu = unique_any<HMENU, DestroyMenuChecked>;
-using unique_hwnd = unique_any<HWND, DestroyWindowChecked>;
+using unique_hdc = unique_any<HDC, DeleteDeviceContext>;
+using unique_hmenu = unique_any<HMENU, DestroyMenuHandle>;
+using unique_hwnd = unique_any<HWND, DestroyWindowHandle>;
 
 // A device context got with GetDC/GetWindowDC, given back with ReleaseDC.
 class window_dc {
@@ -61,6 +85,19 @@ class window_dc {
  private:
   HWND hwnd_;
   HDC dc_;
+};
+
+// COM on the calling thread for a scope (CoInitializeEx), balanced by CoUninitialize when it
+// succeeded; a thread already in another apartment (RPC_E_CHANGED_MODE) is left alone.
+class com_apartment {
+ public:
+  explicit com_apartment(DWORD flags) : result_(::CoInitializeEx(nullptr, flags)) {}
+  com_apartment(const com_apartment&) = delete;
+  com_apartment& operator=(const com_apartment&) = delete;
+  ~com_apartment() { if (SUCCEEDED(result_)) ::CoUninitialize(); }
+
+ private:
+  HRESULT result_;
 };
 
 // Selects an object into a DC for a scope and puts the old one back.

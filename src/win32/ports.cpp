@@ -1,8 +1,11 @@
 #include "win32/ports.h"
 
 #include <commdlg.h>
+#include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
+
+#include <string>
 
 #include "core/clock/names.h"
 #include "core/ui/error.h"
@@ -86,6 +89,12 @@ std::optional<std::u16string> Win32Screen::ClassNameAt(Point p) {
   return U16(name, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+int Win32Screen::SystemDpi() {
+  window_dc screen(nullptr, ::GetDC(nullptr));
+  const int dpi = screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
+  return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
 // ---- files ----
 
 std::u16string SystemErrorText(DWORD code) {
@@ -127,10 +136,9 @@ bool Win32Files::FileExists(std::u16string_view path) {
 }
 
 std::optional<std::vector<std::uint8_t>> Win32Files::ReadFile(std::u16string_view path) {
-  unique_handle file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.get() == INVALID_HANDLE_VALUE) {
-    file.release();
+  unique_hfile file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return std::nullopt;
     throw Error(Format(u"Cannot open file \"%s\". %s", {path, SystemErrorText(err)}));
@@ -146,50 +154,64 @@ std::optional<std::vector<std::uint8_t>> Win32Files::ReadFile(std::u16string_vie
   return bytes;
 }
 
+std::u16string TemporaryPathFor(std::u16string_view target, DWORD processId) {
+  const std::string id = std::to_string(processId);
+  return std::u16string(target) + u"." + std::u16string(id.begin(), id.end()) + u".new";
+}
+
 void Win32Files::ReplaceFile(std::u16string_view path, const std::vector<std::uint8_t>& bytes,
-                             std::u16string_view errorPattern) {
+                             std::u16string_view errorPattern, std::u16string_view shortWritePattern) {
   const std::wstring target = Wide(path);
-  const std::wstring temp = target + L".new";
-  const auto fail = [&](DWORD err) {
+  const std::wstring temp = Wide(TemporaryPathFor(path, ::GetCurrentProcessId()));
+  const auto fail = [&](std::u16string_view pattern, DWORD err) {
     ::DeleteFileW(temp.c_str());
-    throw Error(Format(errorPattern, {path, SystemErrorText(err)}));
+    throw Error(Format(pattern, {path, SystemErrorText(err)}));
   };
   // A read-only file stays as it is. Windows refuses to swap a file over it, but not every file
   // system does (Wine's does not), so the attribute is asked for here.
   if (const DWORD a = ::GetFileAttributesW(target.c_str()); a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY))
     throw Error(Format(errorPattern, {path, SystemErrorText(ERROR_ACCESS_DENIED)}));
   {
-    unique_handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) {
-      file.release();
+    unique_hfile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
       const DWORD err = ::GetLastError();
       throw Error(Format(errorPattern, {path, SystemErrorText(err)}));
     }
+    // A write that fails after the file was created, or that the disk takes only in part, is a
+    // short write (the disk is full), reported in the caller's words for it.
     DWORD written = 0;
+    ::SetLastError(ERROR_SUCCESS);
     if (!bytes.empty() &&
-        (!::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        (!write_(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
          written != bytes.size())) {
       const DWORD err = ::GetLastError();
       file.reset();
-      fail(err ? err : ERROR_DISK_FULL);
+      fail(shortWritePattern, err ? err : ERROR_DISK_FULL);
     }
     if (!::FlushFileBuffers(file.get())) {
       const DWORD err = ::GetLastError();
       file.reset();
-      fail(err);
+      fail(errorPattern, err);
     }
   }
   if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    fail(::GetLastError());
+    fail(errorPattern, ::GetLastError());
 }
 
 // ---- browser ----
 
+void ShellBrowser::ShellOpen(const wchar_t* url) {
+  ::ShellExecuteW(nullptr, nullptr, url, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void ShellBrowser::Open(std::u16string_view url) {
   // Only web addresses are handed to the shell: never a path or another scheme.
   if (url.substr(0, 8) != u"https://" && url.substr(0, 7) != u"http://") return;
-  ::ShellExecuteW(nullptr, nullptr, Wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  // The shell may hand the address to COM objects, and asks its callers for an apartment-threaded
+  // thread. A thread that is in another apartment already stays there; the call is made anyway.
+  const com_apartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  open_(Wide(url).c_str());
 }
 
 // ---- dialogs ----
@@ -207,29 +229,31 @@ bool Win32Dialogs::AskYesNo(std::u16string_view text) {
 }
 
 std::optional<Color> Win32Dialogs::PickColor(Color initial) {
-  CHOOSECOLORW cc{};
-  cc.lStructSize = sizeof cc;
-  cc.hwndOwner = owner_;
-  cc.rgbResult = ToColorRef(initial);
-  cc.lpCustColors = customColors_;
-  cc.Flags = CC_RGBINIT;
-  if (!::ChooseColorW(&cc)) return std::nullopt;
-  return static_cast<Color>(cc.rgbResult);
+  CHOOSECOLORW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = owner_;
+  dialog.rgbResult = ToColorRef(initial);
+  dialog.Flags = CC_RGBINIT;
+  const bool accepted = RunColorDialog(customColors_, [&](COLORREF* customColors) {
+    dialog.lpCustColors = customColors;
+    return ::ChooseColorW(&dialog) != FALSE;
+  });
+  if (!accepted) return std::nullopt;
+  return static_cast<Color>(dialog.rgbResult);
 }
 
 std::optional<Font> Win32Dialogs::PickFont(const Font& initial) {
-  LOGFONTW lf = ToLogFont(initial);
-  CHOOSEFONTW cf{};
-  cf.lStructSize = sizeof cf;
-  cf.hwndOwner = owner_;
-  cf.lpLogFont = &lf;
-  cf.rgbColors = ToColorRef(initial.color);
-  cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
-  if (!::ChooseFontW(&cf)) return std::nullopt;
-  Font chosen = FromLogFont(lf, static_cast<Color>(cf.rgbColors), initial.pixelsPerInch);
-  // The dialog answers in RGB; a system colour the user left alone keeps its name.
-  if (cf.rgbColors == ToColorRef(initial.color)) chosen.color = initial.color;
-  return chosen;
+  return RunFontDialog(initial, Win32Screen().SystemDpi(), [&](LOGFONTW& logFont, COLORREF& color) {
+    CHOOSEFONTW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner_;
+    dialog.lpLogFont = &logFont;
+    dialog.rgbColors = color;
+    dialog.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
+    if (!::ChooseFontW(&dialog)) return false;
+    color = dialog.rgbColors;
+    return true;
+  });
 }
 
 }  // namespace clk::win32

@@ -41,6 +41,8 @@ struct FakeScreen : ScreenPort {
   std::vector<Rect> monitors{{0, 0, 1920, 1080}};
   std::optional<std::u16string> classAtProbe = std::u16string(u"Tclockform");
   std::vector<Point> sampled;
+  int systemDpi = 96;
+  int SystemDpi() override { return systemDpi; }
   Color Pixel(Point p) override { sampled.push_back(p); return pixel; }
   Size PrimarySize() override { return primary; }
   Rect VirtualScreen() override { return virtualScreen; }
@@ -106,7 +108,7 @@ struct MemFiles : FilePort {
     return it->second;
   }
   void ReplaceFile(std::u16string_view p, const std::vector<std::uint8_t>& bytes,
-                   std::u16string_view pattern) override {
+                   std::u16string_view pattern, std::u16string_view /*shortWritePattern*/) override {
     if (failWrites) throw Error(Format(pattern, {p, u"Access denied."}));
     files[std::u16string(p)] = bytes;
     writes.emplace_back(p);

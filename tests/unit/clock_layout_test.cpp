@@ -172,5 +172,27 @@ TEST(Dpi, TheTimeKeepsItsPointSizeOnAnotherMonitor) {
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("Left=2000\r\n"), std::string::npos);
 }
 
+TEST(Dpi, TheSizeSurvivesARestartOnAMonitorOfAnotherDpi) {
+  // Saved on a 150 % monitor of a 100 % system, started again on a 100 % monitor, and the reverse:
+  // the time keeps its size in points.
+  struct Case { int savedOn, startedOn; };
+  for (const Case c : {Case{144, 96}, Case{96, 144}}) {
+    MemFiles files;
+    {
+      Rig rig;
+      rig.window.dpi = c.savedOn;
+      rig.Start();
+      rig.SaveNow();
+      files = rig.files;
+    }
+    Rig rig;
+    rig.files = files;
+    rig.window.dpi = c.startedOn;
+    Clock& f = rig.Start();
+    EXPECT_EQ(f.TimeLabel().GetFont().Size(), 24) << c.savedOn << " to " << c.startedOn;
+    EXPECT_EQ(f.TimeLabel().GetFont().height, -24 * c.startedOn / 72);
+  }
+}
+
 }  // namespace
 }  // namespace clk::test

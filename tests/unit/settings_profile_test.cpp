@@ -197,11 +197,13 @@ TEST(ProfileFile, AddsLinesToFilesWithoutFinalLineEndOrWithOtherLineEnds) {
       {"[winstate]", u"winstate", u"Top", u"1", "[winstate]\r\nTop=1\r\n"},
       {"[winstate]\r\nLeft=2", u"winstate", u"Top", u"1", "[winstate]\r\nLeft=2\r\nTop=1\r\n"},
       {"[a]\r\nx=1", u"winstate", u"Top", u"1", "[a]\r\nx=1\r\n[winstate]\r\nTop=1\r\n"},
-      {"[a]\nx=1\n", u"a", u"y", u"2", "[a]\nx=1\ny=2\n"},  // LF-only file stays LF-only
-      {"[a]\nx=1", u"b", u"y", u"2", "[a]\nx=1\n[b]\ny=2\n"},
+      // Added lines end in CR LF whatever the other lines use; those stay as they are.
+      {"[a]\nx=1\n", u"a", u"y", u"2", "[a]\nx=1\ny=2\r\n"},
+      {"[a]\nx=1", u"b", u"y", u"2", "[a]\nx=1\r\n[b]\r\ny=2\r\n"},
+      {"[a]\nx=1\n[c]\nz=3\n", u"a", u"y", u"2", "[a]\nx=1\ny=2\r\n[c]\nz=3\n"},
       {"[a]\nx=1\n", u"a", u"x", u"9", "[a]\nx=9\n"},
-      {"[a]\rx=1\r", u"a", u"y", u"2", "[a]\rx=1\ry=2\r"},
-      {"[a]\rx=1\n\n", u"a", u"y", u"2", "[a]\rx=1\ny=2\n\n"},  // mixed: the blank line stays
+      {"[a]\rx=1\r", u"a", u"y", u"2", "[a]\rx=1\ry=2\r\n"},
+      {"[a]\rx=1\n\n", u"a", u"y", u"2", "[a]\rx=1\ny=2\r\n\n"},  // mixed: the blank line stays
       {"[winstate]\r\n\r\n\r\n", u"winstate", u"Top", u"1", "[winstate]\r\nTop=1\r\n\r\n\r\n"},
       {"", u"s", u"k", u"two\r\nlines", "[s]\r\nk=two  lines\r\n"},  // the file keeps its lines
       {"[s]\r\nk=\r\n", u"s", u"k", u"v", "[s]\r\nk=v\r\n"},
@@ -234,6 +236,10 @@ TEST(ProfileFile, KeepsTheByteOrderMarkOfAHandEditedFile) {
   wide.Write(u"新", u"键", u"值");
   EXPECT_EQ(wide.Bytes(), Utf16Le(u"[winstate]\r\nTop=540\r\nlblcolor=\"clBlue\"\r\nfontsize=24\r\n[其他]\r\n名=值\r\n"
                                   u"[新]\r\n键=值\r\n"));
+  // A UTF-16 file with LF lines: the added line still ends in CR LF, in UTF-16.
+  ProfileFile wideLf = ProfileFile::Parse(Utf16Le(u"[s]\nk=v\n"));
+  wideLf.Write(u"s", u"n", u"1");
+  EXPECT_EQ(wideLf.Bytes(), Utf16Le(u"[s]\nk=v\nn=1\r\n"));
 
   // UTF-16BE with a mark.
   std::vector<std::uint8_t> be = {0xFE, 0xFF};

@@ -1,6 +1,12 @@
 // The Win32 ports that touch real files, fonts and the clock.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <objbase.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "win32/ports.h"
 #include "core/ui/error.h"
@@ -8,39 +14,82 @@
 namespace clk::win32 {
 namespace {
 
-std::u16string TempDir() {
-  wchar_t buf[MAX_PATH];
-  ::GetTempPathW(MAX_PATH, buf);
-  std::u16string dir = U16(buf) + u"clock-ports-test\\";
-  ::CreateDirectoryW(W(dir), nullptr);
-  return dir;
-}
+// Each test works in a folder of its own, made afresh and removed afterwards, so that no test
+// depends on what an earlier test or an earlier run left in the Wine prefix.
+class FilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    wchar_t buf[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, buf);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string("clock-ports-") + test->name() + "-" + std::to_string(::GetCurrentProcessId());
+    dir = U16(buf) + std::u16string(name.begin(), name.end()) + u"\\";
+    RemoveTree(dir);
+    ASSERT_TRUE(::CreateDirectoryW(W(dir), nullptr));
+  }
+  void TearDown() override { RemoveTree(dir); }
 
-TEST(Files, ReplaceReadAndErrors) {
+  static void RemoveTree(const std::u16string& folder) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(W(folder + u"*"), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::u16string name = U16(found.cFileName);
+        if (name == u"." || name == u"..") continue;
+        const std::u16string path = folder + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+          RemoveTree(path + u"\\");
+        } else {
+          ::SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
+          ::DeleteFileW(W(path));
+        }
+      } while (::FindNextFileW(search, &found));
+      ::FindClose(search);
+    }
+    ::RemoveDirectoryW(W(folder));
+  }
+
+  // The names in the test's folder, sorted.
+  std::vector<std::u16string> Listing() const {
+    std::vector<std::u16string> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = ::FindFirstFileW(W(dir + u"*"), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+      const std::u16string name = U16(found.cFileName);
+      if (name != u"." && name != u"..") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::u16string dir;
+};
+
+TEST_F(FilesTest, ReplaceReadAndErrors) {
   Win32Files files;
-  const std::u16string dir = TempDir();
   const std::u16string path = dir + u"a.ini";
-  ::DeleteFileW(W(path));
   EXPECT_FALSE(files.ReadFile(path).has_value());
   EXPECT_FALSE(files.FileExists(path));
   EXPECT_FALSE(files.FileExists(dir));  // a folder is no file
 
-  files.ReplaceFile(path, {'o', 'l', 'd'}, u"Unable to write to %s");
-  files.ReplaceFile(path, {'n', 'e', 'w', '!'}, u"Unable to write to %s");
+  files.ReplaceFile(path, {'o', 'l', 'd'}, u"Unable to write to %s", u"Unable to write to %s");
+  files.ReplaceFile(path, {'n', 'e', 'w', '!'}, u"Unable to write to %s", u"Unable to write to %s");
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w', '!'}));
-  EXPECT_FALSE(files.FileExists(path + u".new"));  // nothing left beside it
+  EXPECT_EQ(Listing(), std::vector<std::u16string>{u"a.ini"});  // nothing left beside it
 
   // A folder that does not exist: the error names the path, the old file stays as it was.
   try {
-    files.ReplaceFile(dir + u"missing\\b.fnt", {1}, u"Cannot create file \"%s\". %s");
+    files.ReplaceFile(dir + u"missing\\b.fnt", {1}, u"Cannot create file \"%s\". %s", u"Stream write error");
     FAIL() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.text().rfind(u"Cannot create file \"" + dir + u"missing\\b.fnt\". ", 0), 0u);
   }
 
   // Held open for writing by another program: reading fails with the system's reason.
-  HANDLE held = ::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  unique_hfile held(::CreateFileW(W(path), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
   try {
     files.ReadFile(path);
     ADD_FAILURE() << "no error";
@@ -48,35 +97,187 @@ TEST(Files, ReplaceReadAndErrors) {
     EXPECT_EQ(e.text().rfind(u"Cannot open file \"" + path + u"\". ", 0), 0u);
   }
   // And replacing it fails without touching it.
-  EXPECT_THROW(files.ReplaceFile(path, {'x'}, u"Unable to write to %s"), Error);
-  ::CloseHandle(held);
+  EXPECT_THROW(files.ReplaceFile(path, {'x'}, u"Unable to write to %s", u"Unable to write to %s"), Error);
+  held.reset();
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w', '!'}));
 }
 
-TEST(Files, ReadOnlyFileIsNotReplaced) {
+TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
   Win32Files files;
-  const std::u16string path = TempDir() + u"ro.ini";
-  ::SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
-  files.ReplaceFile(path, {'k', 'e', 'e', 'p'}, u"Unable to write to %s");
+  const std::u16string path = dir + u"ro.ini";
+  files.ReplaceFile(path, {'k', 'e', 'e', 'p'}, u"Unable to write to %s", u"Unable to write to %s");
   ASSERT_TRUE(::SetFileAttributesW(W(path), FILE_ATTRIBUTE_READONLY));
   try {
-    files.ReplaceFile(path, {'l', 'o', 's', 't'}, u"Unable to write to %s");
+    files.ReplaceFile(path, {'l', 'o', 's', 't'}, u"Unable to write to %s", u"Unable to write to %s");
     ADD_FAILURE() << "a read-only file was replaced";
   } catch (const Error& e) {
     EXPECT_EQ(e.text(), u"Unable to write to " + path);
   }
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'k', 'e', 'e', 'p'}));
-  ::SetFileAttributesW(W(path), FILE_ATTRIBUTE_NORMAL);
 }
 
-TEST(Files, CreateDirectoriesMakesMissingParents) {
+// A disk that takes only half of what is written, and one that refuses the write: both are a full
+// disk to the caller.
+BOOL WINAPI WriteHalf(HANDLE file, LPCVOID data, DWORD size, LPDWORD written, LPOVERLAPPED overlapped) {
+  return ::WriteFile(file, data, size / 2, written, overlapped);
+}
+BOOL WINAPI WriteNothing(HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {
+  *written = 0;
+  ::SetLastError(ERROR_DISK_FULL);
+  return FALSE;
+}
+
+TEST_F(FilesTest, ShortWriteIsReportedInTheCallersWordsAndKeepsTheOldFile) {
+  const std::u16string path = dir + u"raviraz_uvuza.fnt";
+  Win32Files{}.ReplaceFile(path, {'o', 'l', 'd'}, u"Cannot create file \"%s\". %s", u"Stream write error");
+  for (const Win32Files::WriteCall write : {&WriteHalf, &WriteNothing}) {
+    Win32Files full(write);
+    try {
+      full.ReplaceFile(path, {1, 2, 3, 4, 5, 6}, u"Cannot create file \"%s\". %s", u"Stream write error");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.text(), u"Stream write error");
+    }
+    try {
+      full.ReplaceFile(dir + u"a.ini", {'x', 'y'}, u"Unable to write to %s", u"Unable to write to %s");
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.text(), u"Unable to write to " + dir + u"a.ini");
+    }
+    EXPECT_EQ(*full.ReadFile(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+    EXPECT_EQ(Listing(), std::vector<std::u16string>{u"raviraz_uvuza.fnt"});  // no temporary file left
+  }
+}
+
+TEST_F(FilesTest, TwoClocksSavingAtOnceUseTheirOwnTemporaryFiles) {
+  const std::u16string path = dir + u"raviraz_uvuza.ini";
+  const DWORD self = ::GetCurrentProcessId();
+  const std::u16string mine = TemporaryPathFor(path, self);
+  const std::u16string theirs = TemporaryPathFor(path, self + 4);
+  EXPECT_NE(mine, theirs);
+  EXPECT_NE(mine, path);
+  EXPECT_EQ(mine.rfind(dir, 0), 0u);  // beside the file, on its volume
+
+  // The other clock is half-way through its save: its temporary file is open for writing.
+  unique_hfile other(::CreateFileW(W(theirs), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  ASSERT_TRUE(other);
+  DWORD written = 0;
+  ASSERT_TRUE(::WriteFile(other.get(), "theirs", 6, &written, nullptr));
   Win32Files files;
-  const std::u16string dir = TempDir() + u"x\\y\\z\\";
-  files.CreateDirectories(dir);
-  const DWORD a = ::GetFileAttributesW(W(dir));
+  files.ReplaceFile(path, {'m', 'i', 'n', 'e'}, u"Unable to write to %s", u"Unable to write to %s");
+  other.reset();
+  EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
+  EXPECT_EQ(*files.ReadFile(theirs), (std::vector<std::uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
+  EXPECT_FALSE(files.FileExists(mine));
+}
+
+TEST_F(FilesTest, CreateDirectoriesMakesMissingParents) {
+  Win32Files files;
+  const std::u16string nested = dir + u"x\\y\\z\\";
+  files.CreateDirectories(nested);
+  const DWORD a = ::GetFileAttributesW(W(nested));
   ASSERT_NE(a, INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(a & FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_FALSE(files.AppDataDir().empty());
+}
+
+// The colour dialog: custom colours edited in a dialog that was then cancelled are dropped; those
+// of an accepted dialog are kept for the next one.
+TEST(ColorDialog, CustomColoursSurviveOnlyAnAcceptedDialog) {
+  CustomColors kept{};
+  kept[0] = RGB(1, 2, 3);
+  const auto editAndAnswer = [](bool accept) {
+    return [accept](COLORREF* custom) {
+      custom[0] = RGB(9, 9, 9);
+      custom[15] = RGB(7, 7, 7);
+      return accept;
+    };
+  };
+  EXPECT_FALSE(RunColorDialog(kept, editAndAnswer(false)));
+  EXPECT_EQ(kept[0], RGB(1, 2, 3));
+  EXPECT_EQ(kept[15], 0u);
+
+  COLORREF seen = 0;
+  EXPECT_TRUE(RunColorDialog(kept, [&](COLORREF* custom) {
+    seen = custom[0];  // the dialog opens on the kept colours
+    return editAndAnswer(true)(custom);
+  }));
+  EXPECT_EQ(seen, RGB(1, 2, 3));
+  EXPECT_EQ(kept[0], RGB(9, 9, 9));
+  EXPECT_EQ(kept[15], RGB(7, 7, 7));
+}
+
+// The font dialog counts points at the system dpi: a 24-point font on a 144-dpi monitor is shown
+// as 24 points on a 96-dpi system, and the size picked comes back at the monitor's dpi.
+TEST(FontDialog, ShowsAndAnswersPointsWhateverTheMonitorsDpi) {
+  Font label;
+  label.name = u"Arial";
+  label.pixelsPerInch = 144;
+  label.SetSize(24);
+  label.color = clWindowText;
+  struct Case {
+    int systemDpi;
+    LONG shownHeight;   // what the dialog is handed: 24 points at the system dpi
+    LONG pickedHeight;  // the user picks 12 points
+  };
+  for (const Case c : {Case{96, -32, -16}, Case{144, -48, -24}, Case{120, -40, -20}}) {
+    LONG shown = 0;
+    const std::optional<Font> chosen = RunFontDialog(label, c.systemDpi, [&](LOGFONTW& font, COLORREF&) {
+      shown = font.lfHeight;
+      font.lfHeight = c.pickedHeight;
+      font.lfWeight = FW_BOLD;
+      return true;
+    });
+    EXPECT_EQ(shown, c.shownHeight) << c.systemDpi;
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(chosen->pixelsPerInch, 144);
+    EXPECT_EQ(chosen->Size(), 12) << c.systemDpi;
+    EXPECT_EQ(chosen->height, -24);
+    EXPECT_TRUE(chosen->style.bold);
+    EXPECT_EQ(chosen->name, u"Arial");
+    EXPECT_EQ(chosen->color, clWindowText);  // the colour left alone keeps its system colour name
+  }
+  // A colour picked in the dialog, and a cancelled dialog.
+  const auto red = RunFontDialog(label, 96, [](LOGFONTW&, COLORREF& color) { color = RGB(255, 0, 0); return true; });
+  EXPECT_EQ(red->color, clRed);
+  EXPECT_FALSE(RunFontDialog(label, 96, [](LOGFONTW&, COLORREF&) { return false; }).has_value());
+}
+
+// The shell is called on an apartment-threaded COM thread, and the thread's COM state is as before
+// once the address is handed over.
+HRESULT g_apartmentSeenByShell = E_FAIL;
+int g_shellCalls = 0;
+void RecordApartment(const wchar_t*) {
+  ++g_shellCalls;
+  g_apartmentSeenByShell = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  if (SUCCEEDED(g_apartmentSeenByShell)) ::CoUninitialize();
+}
+
+TEST(Browser, ShellRunsInAnApartmentThreadedThreadAndComIsBalanced) {
+  std::thread([] {
+    ShellBrowser browser(RecordApartment);
+    browser.Open(u"https://example.invalid/p/2395");
+    EXPECT_EQ(g_shellCalls, 1);
+    EXPECT_EQ(g_apartmentSeenByShell, S_FALSE);  // already initialised, apartment-threaded
+    // Nothing is left initialised: the thread can still choose the multi-threaded apartment.
+    const HRESULT after = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    EXPECT_EQ(after, S_OK);
+    if (SUCCEEDED(after)) ::CoUninitialize();
+
+    browser.Open(u"file:///C:/windows/system32/calc.exe");  // no web address: never handed over
+    EXPECT_EQ(g_shellCalls, 1);
+  }).join();
+
+  // A thread that is in the multi-threaded apartment already stays there, and its count is kept.
+  std::thread([] {
+    ASSERT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
+    ShellBrowser(RecordApartment).Open(u"https://example.invalid/shouxufei");
+    EXPECT_EQ(g_shellCalls, 2);
+    EXPECT_EQ(g_apartmentSeenByShell, RPC_E_CHANGED_MODE);
+    EXPECT_EQ(::CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);  // still initialised
+    ::CoUninitialize();
+    ::CoUninitialize();
+  }).join();
 }
 
 TEST(Measurer, SizesGrowWithTheFont) {

@@ -128,7 +128,7 @@ void Clock::Start() {
   laidOutFormat_.clear();
   Guarded([&] {
     Font font = timeLabel_.GetFont();
-    LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files);
+    LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files, ports_.screen->SystemDpi());
     timeLabel_.SetFont(font);
   });
   layering_.colourKey = transparent_;

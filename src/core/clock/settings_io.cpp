@@ -76,14 +76,14 @@ void Clock::SaveSettings() {
   ini.Write(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
   ini.Write(kSection, kKeyFontSize, IntToText(timeLabel_.GetFont().Size()));
   // Written beside the old file and swapped in whole: a failed write leaves the old file intact.
-  ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s");
+  ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s", u"Unable to write to %s");
 }
 
 // The one way the clock saves: the settings file, then the font file, then the labels are laid
 // out again.
 void Clock::SaveAll() {
   SaveSettings();
-  SaveFontFile(timeLabel_.GetFont(), SettingsDir() + kFontFileName, *ports_.files);
+  SaveFontFile(timeLabel_.GetFont(), SettingsDir() + kFontFileName, *ports_.files, ports_.screen->SystemDpi());
   ArrangeLabels();
 }
 

@@ -25,6 +25,8 @@ enum ValueType : std::uint8_t {
 
 constexpr std::string_view kSignature = "TPF0";
 constexpr std::string_view kClassName = "TFontDialog";
+// The class of the object being read, which names it in error texts when the file gives no name.
+constexpr std::u16string_view kDialogClassName = u"TFontDialog";
 constexpr std::string_view kResourceName = "TFONTDIALOG";
 constexpr std::uint16_t kMemoryFlags = 0x1030;
 
@@ -410,7 +412,7 @@ Font ReadFontResource(std::span<const std::uint8_t> bytes, const Font& dialogDef
       }
     }
   }
-  const std::u16string className = in.ShortText();
+  in.ShortText();  // the class name the file claims: the object read is always a font dialog
   const std::u16string objectName = in.ShortText();
 
   Font font = dialogDefault;
@@ -420,7 +422,7 @@ Font ReadFontResource(std::span<const std::uint8_t> bytes, const Font& dialogDef
       ReadProperty(in, path, font);
     } catch (const PropertyFailure& f) {
       throw Error(Format(u"Error reading %s%s%s: %s",
-                         {objectName.empty() ? className : objectName, u".", path, f.text}));
+                         {objectName.empty() ? kDialogClassName : objectName, u".", path, f.text}));
     }
   }
   in.Byte();  // end of the property list

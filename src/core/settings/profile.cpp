@@ -13,6 +13,8 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
+constexpr std::u16string_view kLineEnd = u"\r\n";
+
 }  // namespace
 
 // One line: [begin, end) is its text, [end, next) its line end (empty on a last line without one).
@@ -181,20 +183,6 @@ std::vector<std::uint8_t> ProfileFile::Encode(std::u16string_view text) const {
   return out;
 }
 
-std::u16string ProfileFile::LineEnd() const {
-  const std::size_t stop = ContentEnd();
-  for (std::size_t p = start_; p < stop;) {
-    const Line line = LineAt(p);
-    if (line.next > line.end) {
-      std::u16string eol;
-      for (std::size_t q = line.end; q < line.next; q += UnitSize()) eol += UnitAt(q);
-      return eol;
-    }
-    p = line.next;
-  }
-  return u"\r\n";
-}
-
 ProfileFile::Found ProfileFile::Find(std::u16string_view section, std::u16string_view key) const {
   Found found;
   const std::size_t stop = ContentEnd();
@@ -254,14 +242,10 @@ void ProfileFile::Write(std::u16string_view section, std::u16string_view key, st
     bytes_.insert(bytes_.erase(first, last), encoded.begin(), encoded.end());
     return;
   }
-  // A line added after a line that has its own line end takes that one: then the added line can
-  // never join up with the line that follows it.
-  std::u16string eol;
-  if (found.section && found.last.next > found.last.end) {
-    for (std::size_t q = found.last.end; q < found.last.next; q += UnitSize()) eol += UnitAt(q);
-  } else {
-    eol = LineEnd();
-  }
+  // Added lines end in CR LF, as the system's profile functions write them, whatever the file's
+  // other lines use. A CR LF cannot join up with a line end before or after it, so every line of
+  // the file stays a line of its own.
+  const std::u16string eol(kLineEnd);
   const std::u16string keyLine = std::u16string(key) + u"=" + text + eol;
   if (found.section) {
     std::size_t pos = found.last.next;

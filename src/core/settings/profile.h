@@ -9,8 +9,8 @@
 // - Writing replaces the value on the key's line, or adds "key=value" after the last key line of the
 //   section (after its header when it has none), or appends the section at the end of the file.
 //   Every other byte stays as it was.
-// - Line ends are CR LF, LF or a lone CR. An added line takes the line end of the line it follows,
-//   else the file's first line end (CR LF in a file that has none yet).
+// - Line ends are read as CR LF, LF or a lone CR. Added lines end in CR LF, also in a file whose
+//   other lines end otherwise; a last line without a line end gets a CR LF before the added one.
 // - Encoding: a UTF-16LE or UTF-16BE byte-order mark, or a UTF-8 one, is recognised and kept;
 //   added text is written in that encoding. A file without a mark is read and written as UTF-8,
 //   which for the ASCII this program writes is the same as any ANSI code page.
@@ -63,7 +63,6 @@ class ProfileFile {
   bool NameIs(std::size_t begin, std::size_t end, std::u16string_view name) const;
   std::u16string Decode(std::size_t begin, std::size_t end, std::size_t maxUnits) const;
   std::vector<std::uint8_t> Encode(std::u16string_view text) const;
-  std::u16string LineEnd() const;
   Found Find(std::u16string_view section, std::u16string_view key) const;
   void Insert(std::size_t pos, std::u16string_view text);
 
