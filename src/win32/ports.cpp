@@ -5,6 +5,7 @@
 #include <shlobj.h>
 
 #include "core/ui/error.h"
+#include "win32/system_functions.h"
 
 namespace clk::win32 {
 
@@ -12,7 +13,7 @@ namespace clk::win32 {
 
 LocalTime Win32Clock::Now() {
   FILETIME utc;
-  ::GetSystemTimePreciseAsFileTime(&utc);
+  utc = PreciseSystemTimeAsFileTime();
   SYSTEMTIME st, local;
   ::FileTimeToSystemTime(&utc, &st);
   if (!::SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) local = st;
