@@ -142,7 +142,9 @@ read -r L T R B <<<"$(clock_rect)"
 h1=$((B - T))
 paths=()
 full_shot clock >/dev/null
-paths+=("$(crop clock "$L" "$T" "$R" "$B" 90)")
+# With the terminal's contract field (合约 rb2410) at the left, so the picture shows where the fee comes from.
+terminal_left=${terminal_rect#rect=}; terminal_left=${terminal_left%% *}
+paths+=("$(crop clock "$((terminal_left + 10))" "$((T - 20))" "$((R + 60))" "$((B + 10))" 80)")
 
 # The description shows while the pointer rests on the fee.
 xdotool mousemove $(((L + R) / 2)) $((T + h0 + (h1 - h0) / 2))
