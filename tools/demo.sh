@@ -144,7 +144,7 @@ paths=()
 full_shot clock >/dev/null
 # With the terminal's contract field (合约 rb2410) at the left, so the picture shows where the fee comes from.
 terminal_left=${terminal_rect#rect=}; terminal_left=${terminal_left%% *}
-paths+=("$(crop clock "$((terminal_left + 10))" "$((T - 20))" "$((R + 60))" "$((B + 10))" 80)")
+paths+=("$(crop clock "$((terminal_left + 84))" "$((T - 20))" "$((R + 60))" "$((B + 10))" 80)")
 
 # The description shows while the pointer rests on the fee.
 xdotool mousemove $(((L + R) / 2)) $((T + h0 + (h1 - h0) / 2))
@@ -158,8 +158,8 @@ park_pointer
 back() { (($(height "$(clock_rect)") == h1)); }
 wait_until 10 back || true
 
-# The context menu opens at the pointer.
-xdotool mousemove $((L + 10)) $((T + 10)) click 3
+# The context menu opens at the pointer: near the time's right end, so the digits stay in sight.
+xdotool mousemove $((R - 12)) $((T + h0 / 2 + 6)) click 3
 menu=$(probe wait '#32768' 10000) || die "no context menu"
 read -r ml mt mr mb <<<"$(kv rect <<<"$menu")"
 sleep 0.5
