@@ -3,7 +3,14 @@
 # With $DISPLAY set it runs on that display, in the user's own Wine prefix (~/.wine, or $WINEPREFIX),
 # until the clock is closed. Without a display it starts a private Xvfb session, lets the clock run
 # for CLOCK_RUN_SECONDS (default 6), saves a screenshot and prints its path, and stops everything.
+# With --demo [--shots DIR] it runs the demo instead (tools/demo.sh): the clock beside stand-ins for the
+# quote terminal and the fee service, and without a display the README's pictures.
 set -euo pipefail
+
+if [[ ${1:-} == --demo ]]; then
+  shift
+  exec bash "$(dirname "${BASH_SOURCE[0]}")/demo.sh" "$@"
+fi
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$PWD

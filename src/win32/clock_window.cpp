@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include "win32/system_functions.h"
+
 namespace clk::win32 {
 
 namespace {
@@ -131,7 +133,7 @@ void ClockWindow::BeginSystemMove() {
 }
 
 int ClockWindow::Dpi() {
-  const UINT dpi = hwnd_ ? ::GetDpiForWindow(hwnd_) : 0;
+  const UINT dpi = hwnd_ ? static_cast<UINT>(WindowDpi(hwnd_)) : 0;
   return dpi ? static_cast<int>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 

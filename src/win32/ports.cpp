@@ -9,6 +9,7 @@
 
 #include "core/clock/names.h"
 #include "core/ui/error.h"
+#include "win32/system_functions.h"
 
 namespace clk::win32 {
 
@@ -16,7 +17,7 @@ namespace clk::win32 {
 
 LocalTime Win32Clock::Now() {
   FILETIME utc;
-  ::GetSystemTimePreciseAsFileTime(&utc);
+  utc = PreciseSystemTimeAsFileTime();
   SYSTEMTIME st, local;
   ::FileTimeToSystemTime(&utc, &st);
   if (!::SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) local = st;

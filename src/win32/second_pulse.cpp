@@ -1,4 +1,5 @@
 #include "win32/second_pulse.h"
+#include "win32/system_functions.h"
 
 namespace clk::win32 {
 
@@ -12,7 +13,7 @@ constexpr long long kMargin = 2'000;       // wake 0.2 ms after the boundary, ne
 
 long long PreciseNow100ns() {
   FILETIME ft;
-  ::GetSystemTimePreciseAsFileTime(&ft);
+  ft = PreciseSystemTimeAsFileTime();
   return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
 }
 
