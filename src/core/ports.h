@@ -133,6 +133,17 @@ class FeePort {
   virtual void Start(std::u16string lastContract, std::function<void(FeePollResult)> done) = 0;
 };
 
+// Network time: a worker measures how far the PC's clock is off against a time server. The clock
+// port already shows the corrected time; the core switches the measuring on and off and passes on
+// jumps of the PC's clock. Its findings come back through Clock::OnNetTimeUpdate.
+class NetTimePort {
+ public:
+  virtual ~NetTimePort() = default;
+  virtual void SetOn(bool on) = 0;
+  virtual void OnTimeChanged() = 0;  // the PC's clock was set: the old offset no longer holds
+  virtual void OnResumed() = 0;      // the PC woke from sleep: likewise
+};
+
 struct Ports {
   ClockPort* clock = nullptr;
   TextMeasurer* measurer = nullptr;
@@ -142,6 +153,7 @@ struct Ports {
   FilePort* files = nullptr;
   BrowserPort* browser = nullptr;
   FeePort* fee = nullptr;
+  NetTimePort* netTime = nullptr;  // none: the PC's time is shown as it is
 };
 
 }  // namespace clk

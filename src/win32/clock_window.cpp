@@ -151,6 +151,9 @@ void ClockWindow::SetTickRunning(bool running) {
 }
 
 void ClockWindow::RequestTick() {
+  // The time may have moved (a set clock, a new network offset): the pulse finds the next second
+  // boundary afresh as well.
+  if (pulse_) pulse_->Resync();
   if (hwnd_) ::PostMessageW(hwnd_, WM_APP_TICK, 0, 0);
 }
 
@@ -171,11 +174,7 @@ void ClockWindow::CreateTooltip() {
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
                                CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, nullptr, nullptr);
   if (!tooltip_) return;
-  // The usage text separates its lines with a lone CR; the tooltip measures lines by CR LF.
-  for (char16_t c : style.text) {
-    tooltipText_ += static_cast<wchar_t>(c);
-    if (c == u'\r') tooltipText_ += L'\n';
-  }
+  tooltipText_ = TooltipText();
   TTTOOLINFOW ti{};
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.uFlags = TTF_SUBCLASS;
@@ -206,6 +205,17 @@ void ClockWindow::ApplyTooltipFont() {
   tooltipFont_ = std::move(font);  // the old font goes only once the tooltip no longer uses it
 }
 
+// The tooltip's text in the form the control measures: the model separates lines with a lone CR,
+// the tooltip wants CR LF.
+std::wstring ClockWindow::TooltipText() const {
+  std::wstring text;
+  for (char16_t c : clock_->Tooltip().text) {
+    text += static_cast<wchar_t>(c);
+    if (c == u'\r') text += L'\n';
+  }
+  return text;
+}
+
 void ClockWindow::UpdateTooltip() {
   if (!tooltip_) return;
   TTTOOLINFOW ti{};
@@ -214,6 +224,11 @@ void ClockWindow::UpdateTooltip() {
   ti.uId = kTooltipId;
   ti.rect = ToRect(clock_->TimeLabel().Bounds());
   ::SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
+  if (std::wstring text = TooltipText(); text != tooltipText_) {
+    tooltipText_ = std::move(text);
+    ti.lpszText = tooltipText_.data();
+    ::SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&ti));
+  }
 }
 
 // ---- painting ----
@@ -292,6 +307,7 @@ LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_DPICHANGED: OnDpiChanged(wp, lp); return 0;
     case WM_SETTINGCHANGE: OnSettingChange(lp); break;
     case WM_TIMECHANGE: OnTimeChange(); return 0;
+    case WM_POWERBROADCAST: OnPowerBroadcast(wp); return TRUE;
     case WM_CLOSE: OnClose(); return 0;
     case WM_QUERYENDSESSION: OnQueryEndSession(); return TRUE;  // never holds up a shutdown
     case WM_ENDSESSION: OnEndSession(wp != FALSE); return 0;
@@ -365,10 +381,10 @@ void ClockWindow::OnSettingChange(LPARAM lp) {
   }
 }
 
-void ClockWindow::OnTimeChange() {
-  // The system clock was set: the pulse finds the new second boundary at once.
-  if (pulse_) pulse_->Resync();
-  RequestTick();
+void ClockWindow::OnTimeChange() { clock_->OnTimeChanged(); }
+
+void ClockWindow::OnPowerBroadcast(WPARAM event) {
+  if (event == PBT_APMRESUMEAUTOMATIC) clock_->OnResumed();
 }
 
 void ClockWindow::OnClose() {

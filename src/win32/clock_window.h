@@ -79,6 +79,7 @@ class ClockWindow final : public WindowPort {
   void OnDpiChanged(WPARAM wp, LPARAM lp);
   void OnSettingChange(LPARAM lp);
   void OnTimeChange();
+  void OnPowerBroadcast(WPARAM event);
   void OnClose();
   void OnQueryEndSession();
   void OnEndSession(bool ending);
@@ -87,6 +88,7 @@ class ClockWindow final : public WindowPort {
 
   void CreateTooltip();
   void UpdateTooltip();
+  std::wstring TooltipText() const;
   void ApplyTooltipFont();
 
   HWND hwnd_ = nullptr;

@@ -143,6 +143,13 @@ struct FakeFee : FeePort {
   }
 };
 
+struct FakeNetTime : NetTimePort {
+  std::vector<std::string> calls;
+  void SetOn(bool on) override { calls.push_back(on ? "on" : "off"); }
+  void OnTimeChanged() override { calls.push_back("time changed"); }
+  void OnResumed() override { calls.push_back("resumed"); }
+};
+
 // A clock wired to fakes.
 struct Rig {
   FakeClock clock;
@@ -154,11 +161,12 @@ struct Rig {
   FakeBrowser browser;
   FakeFee fee;
   FeePort* feePort = &fee;  // another fee port may stand in
+  FakeNetTime netTime;
   std::optional<Clock> model;
 
   Rig() = default;
   Clock& Make() {
-    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, feePort};
+    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, feePort, &netTime};
     model.emplace(p);
     window.clock = &*model;
     return *model;

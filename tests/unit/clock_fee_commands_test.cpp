@@ -123,7 +123,7 @@ TEST(Commands, UsageBoxAndPages) {
   EXPECT_TRUE(rig.files.writes.empty());
 }
 
-TEST(Menu, FifteenItemsInOrder) {
+TEST(Menu, SixteenItemsInOrder) {
   Rig rig;
   Clock& f = rig.Start();
   std::vector<std::u16string> captions;
@@ -134,10 +134,53 @@ TEST(Menu, FifteenItemsInOrder) {
   const std::vector<std::u16string> want = {
       u"使用说明", u"-", u"切换颜色", u"切换字体", u"-", u"显示格式：2023-09-10 周日 11:58:15",
       u"显示格式：11:58:15", u"显示格式：15（只显示秒钟）", u"-",
-      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费",
+      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"网络校时",
       u"veltrano(" CLOCK_SITE_HOST ")-更多期货小工具", u"期货手续费列表（每天与交易所同步更新）", u"-",
       u"退出时钟"};
   EXPECT_EQ(captions, want);
+}
+
+TEST(NetTime, SwitchIsSavedAndPassedOnAndTheTooltipSaysWhatWasFound) {
+  Rig rig;
+  Clock& f = rig.Start();
+  EXPECT_EQ(rig.netTime.calls, std::vector<std::string>{"off"});  // no key: off
+  EXPECT_FALSE(EntryFor(f, Command::NetTime).checked);
+  f.OnNetTimeUpdate(u"已按网络时间校准：电脑时钟慢 1.234 秒");  // late, from before: nothing
+  EXPECT_EQ(f.Tooltip().text, kUsageText);
+  f.OnTimeChanged();  // off: the worker is not bothered
+  EXPECT_EQ(rig.netTime.calls.size(), 1u);
+
+  const int ticks = rig.window.tickRequests;
+  f.OnCommand(Command::NetTime);
+  EXPECT_TRUE(f.UsesNetTime());
+  EXPECT_TRUE(EntryFor(f, Command::NetTime).checked);
+  EXPECT_EQ(rig.netTime.calls.back(), "on");
+  EXPECT_NE(rig.files.Text(rig.IniPath()).find("fontsize=24\r\nnettime=1\r\n"), std::string::npos);
+  f.OnNetTimeUpdate(u"已按网络时间校准：电脑时钟慢 1.234 秒");
+  EXPECT_EQ(f.Tooltip().text, std::u16string(kUsageText) + u"\r已按网络时间校准：电脑时钟慢 1.234 秒");
+  EXPECT_GT(rig.window.tickRequests, ticks + 1);  // the corrected time shows at once
+
+  f.OnTimeChanged();  // the PC's clock jumped: measured again, the line goes until then
+  EXPECT_EQ(rig.netTime.calls.back(), "time changed");
+  EXPECT_EQ(f.Tooltip().text, kUsageText);
+  f.OnNetTimeUpdate(u"网络校时：时间服务器无应答，显示电脑时间");
+  f.OnResumed();
+  EXPECT_EQ(rig.netTime.calls.back(), "resumed");
+  EXPECT_EQ(f.Tooltip().text, kUsageText);
+
+  f.OnNetTimeUpdate(u"已按网络时间校准：电脑时钟快 0.087 秒");
+  f.OnCommand(Command::NetTime);  // off again: the line goes, the key stays in the file
+  EXPECT_EQ(rig.netTime.calls.back(), "off");
+  EXPECT_EQ(f.Tooltip().text, kUsageText);
+  EXPECT_NE(rig.files.Text(rig.IniPath()).find("nettime=0\r\n"), std::string::npos);
+}
+
+TEST(NetTime, SavedSwitchTurnsItOnAtStart) {
+  Rig rig;
+  rig.files.Put(rig.IniPath(), "[winstate]\r\nnettime=1\r\n");
+  Clock& f = rig.Start();
+  EXPECT_TRUE(f.UsesNetTime());
+  EXPECT_EQ(rig.netTime.calls, std::vector<std::string>{"on"});
 }
 
 }  // namespace

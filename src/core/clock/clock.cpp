@@ -57,6 +57,7 @@ constexpr MenuLine kMenuLines[] = {
     {std::nullopt, u"-"},
     {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
     {Command::ShowFee, u"显示手续费"},
+    {Command::NetTime, u"网络校时"},
     {Command::OpenSite, u""},
     {Command::OpenFeeList, u"期货手续费列表（每天与交易所同步更新）"},
     {std::nullopt, u"-"},
@@ -134,6 +135,7 @@ void Clock::Start() {
   layering_.colourKey = transparent_;
   ApplyLayering();
   feeLabel_.visible = showFee_;
+  if (ports_.netTime) ports_.netTime->SetOn(netTime_);
   SetTicking(true);
   Guarded([&] { ArrangeLabels(); });
 }
@@ -214,6 +216,7 @@ void Clock::OnCommand(Command command) {
       case Command::FormatSeconds: SelectFormat({.secondsOnly = true}, kFormatSeconds); break;
       case Command::Transparent: ToggleTransparent(); break;
       case Command::ShowFee: ToggleFee(); break;
+      case Command::NetTime: ToggleNetTime(); break;
       case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
       case Command::OpenFeeList: ports_.browser->Open(FeeListPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
       case Command::Exit: Exit(); break;
@@ -235,6 +238,7 @@ std::vector<MenuEntry> Clock::Menu() const {
           break;
         case Command::Transparent: entry.checked = transparent_; break;
         case Command::ShowFee: entry.checked = showFee_; break;
+        case Command::NetTime: entry.checked = netTime_; break;
         case Command::OpenSite: entry.caption = SiteCaption(); break;
         default: break;
       }

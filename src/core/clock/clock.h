@@ -26,7 +26,7 @@ extern const std::u16string_view kExitUnsavedQuestion;
 // The context menu's commands, in menu order.
 enum class Command {
   ShowUsage, PickColour, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
-  OpenSite, OpenFeeList, Exit
+  NetTime, OpenSite, OpenFeeList, Exit
 };
 
 // One line of the context menu; a line without a command is a separator (caption "-").
@@ -102,6 +102,10 @@ class Clock {
   void OnWheel(int delta);  // in the system's units, 120 a notch; positive: away from the user
   void OnMoved(Point topLeft);
   void OnDpiChanged(int dpi, Point suggestedTopLeft);
+  void OnTimeChanged();  // the PC's clock was set
+  void OnResumed();      // the PC woke from sleep
+  // The network time has a new finding; `statusLine` is the tooltip's last line (empty: none).
+  void OnNetTimeUpdate(const std::u16string& statusLine);
 
   // ---- views, for painting and for the window's decisions ----
   const Label& TimeLabel() const { return timeLabel_; }
@@ -118,6 +122,7 @@ class Clock {
   const std::u16string& LaidOutFormat() const { return laidOutFormat_; }
   bool Transparent() const { return transparent_; }
   bool ShowsFee() const { return showFee_; }
+  bool UsesNetTime() const { return netTime_; }
   const std::u16string& ShownContract() const { return fee_.shownContract; }
   bool Ticking() const { return ticking_; }
 
@@ -170,6 +175,8 @@ class Clock {
   // fee and commands
   void PollFee();
   void ToggleFee();
+  void ToggleNetTime();
+  void SetNetTimeLine(const std::u16string& line);
   void PickColour();
   void PickFont();
 
@@ -184,6 +191,7 @@ class Clock {
   Layering layering_;
   bool transparent_ = false;
   bool showFee_ = true;
+  bool netTime_ = false;  // the time is corrected by the network time
   FormatSwitches formats_;
   std::u16string format_;
   std::u16string laidOutFormat_;  // the format the labels were last laid out for

@@ -22,6 +22,7 @@ constexpr char16_t kKeyShowFee[] = u"showmenufee";
 constexpr char16_t kKeyTransparent[] = u"menutouming";
 constexpr char16_t kKeyColour[] = u"lblcolor";
 constexpr char16_t kKeyFontSize[] = u"fontsize";
+constexpr char16_t kKeyNetTime[] = u"nettime";
 constexpr int kDefaultFontSize = 24;
 
 // The profile as it stands on disk; a missing or unreadable file reads as empty.
@@ -50,6 +51,7 @@ void Clock::LoadSettings() {
   formats_.time = ini.ReadBool(kSection, kKeyTime, false);
   showFee_ = ini.ReadBool(kSection, kKeyShowFee, true);
   transparent_ = ini.ReadBool(kSection, kKeyTransparent, false);
+  netTime_ = ini.ReadBool(kSection, kKeyNetTime, false);
   timeLabel_.SetFontSize(ini.ReadInteger(kSection, kKeyFontSize, kDefaultFontSize));
   const std::u16string colour = ini.ReadString(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
   timeLabel_.SetFontColor(TextToColor(colour));
@@ -75,6 +77,9 @@ void Clock::SaveSettings() {
   ini.Write(kSection, kKeyTransparent, onOff(transparent_));
   ini.Write(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
   ini.Write(kSection, kKeyFontSize, IntToText(timeLabel_.GetFont().Size()));
+  // A key the first versions did not have: written once it is on, so a file of a clock that never
+  // used it stays as it was.
+  if (netTime_ || ini.Read(kSection, kKeyNetTime)) ini.Write(kSection, kKeyNetTime, onOff(netTime_));
   // Written beside the old file and swapped in whole: a failed write leaves the old file intact.
   ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s", u"Unable to write to %s");
 }

@@ -35,4 +35,43 @@ void Clock::OnMenuOpening() {
   formatCaptions_[2] = u"显示格式：" + FormatDateTime(kFormatSeconds, now, locale) + u"（只显示秒）";
 }
 
+// ---- network time ----
+
+void Clock::ToggleNetTime() {
+  netTime_ = !netTime_;
+  if (ports_.netTime) ports_.netTime->SetOn(netTime_);
+  SetNetTimeLine(u"");  // nothing measured yet, or nothing to say when off
+  if (ticking_) ports_.window->RequestTick();  // off: the PC's time shows at once
+  SaveAll();
+}
+
+void Clock::OnTimeChanged() {
+  // The offset measured before no longer fits the PC's clock: the worker drops it at once and
+  // measures again; until then the PC's time shows.
+  if (netTime_ && ports_.netTime) ports_.netTime->OnTimeChanged();
+  if (netTime_) SetNetTimeLine(u"");
+  if (ticking_) ports_.window->RequestTick();
+}
+
+void Clock::OnResumed() {
+  if (netTime_ && ports_.netTime) ports_.netTime->OnResumed();
+  if (netTime_) SetNetTimeLine(u"");
+  if (ticking_) ports_.window->RequestTick();
+}
+
+void Clock::OnNetTimeUpdate(const std::u16string& statusLine) {
+  if (!netTime_) return;  // a finding that arrived after the switch went off
+  SetNetTimeLine(statusLine);
+  // The new offset applies from the next tick, which the pulse now aligns to the corrected second.
+  if (ticking_) ports_.window->RequestTick();
+}
+
+void Clock::SetNetTimeLine(const std::u16string& line) {
+  std::u16string text(kUsageText);
+  if (!line.empty()) text += u"\r" + line;
+  if (!tooltip_.shown || tooltip_.text == text) return;
+  tooltip_.text = std::move(text);
+  ports_.window->Invalidate();
+}
+
 }  // namespace clk
