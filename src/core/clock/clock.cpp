@@ -198,7 +198,6 @@ void Clock::OnTimer(Timer timer) {
     case Timer::FeePoll: PollFee(); break;
     case Timer::StackingCheck: CheckStacking(); break;
     case Timer::FirstBackgroundMatch:
-      firstMatchPending_ = false;
       ports_.window->StopTimer(Timer::FirstBackgroundMatch);
       MatchBackground();
       break;

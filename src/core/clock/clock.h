@@ -198,7 +198,6 @@ class Clock {
   std::array<std::u16string, 3> formatCaptions_;  // date, time, seconds: the menu's lines
   Color colourDialogPreset_ = clBlack;  // the last colour accepted in the colour dialog
   bool ticking_ = false;
-  bool firstMatchPending_ = true;
 
   struct FeeLine {
     std::u16string shownContract;  // whose two-field reply is on display; empty at start
