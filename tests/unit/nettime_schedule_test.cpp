@@ -91,10 +91,10 @@ TEST(NetTimeSchedule, AJumpOfThePcClockDropsTheOffsetAndAsksAtOnce) {
     (s.*c.event)(kStart + 3 * kMinute + 2'000);
     EXPECT_EQ(s.NextBurstAtMs(), kStart + 3 * kMinute + 2'000) << c.what;
     const std::uint64_t fresh = s.BeginBurst(kStart + 3 * kMinute + 2'000);
-    s.OnBurstDone(spoilt, Measured(9'999 * kMs), kStart + 3 * kMinute + 4'000);
+    EXPECT_FALSE(s.OnBurstDone(spoilt, Measured(9'999 * kMs), kStart + 3 * kMinute + 4'000)) << c.what;
     EXPECT_EQ(s.Offset(), std::nullopt) << c.what;
     EXPECT_TRUE(s.BurstRunning()) << c.what;
-    s.OnBurstDone(fresh, Measured(-40 * kMs), kStart + 3 * kMinute + 8'000);
+    EXPECT_TRUE(s.OnBurstDone(fresh, Measured(-40 * kMs), kStart + 3 * kMinute + 8'000)) << c.what;
     EXPECT_EQ(s.Offset(), -40 * kMs) << c.what;
 
     // While off, a jump asks nothing.
@@ -109,7 +109,7 @@ TEST(NetTimeSchedule, SwitchingOffDuringABurstDiscardsItsResult) {
   s.Start(kStart, true);
   const std::uint64_t ticket = s.BeginBurst(kStart);
   s.SwitchOff();
-  s.OnBurstDone(ticket, Measured(kMs), kStart + 6'000);
+  EXPECT_FALSE(s.OnBurstDone(ticket, Measured(kMs), kStart + 6'000));
   EXPECT_EQ(s.Offset(), std::nullopt);
   EXPECT_EQ(s.Status(), NetTimeStatus::Off);
   s.SwitchOn(kStart + 7'000);

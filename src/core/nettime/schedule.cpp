@@ -73,8 +73,8 @@ std::uint64_t NetTimeSchedule::BeginBurst(std::int64_t) {
   return ++ticket_;
 }
 
-void NetTimeSchedule::OnBurstDone(std::uint64_t ticket, const BurstResult& result, std::int64_t nowMs) {
-  if (!running_ || ticket != ticket_) return;
+bool NetTimeSchedule::OnBurstDone(std::uint64_t ticket, const BurstResult& result, std::int64_t nowMs) {
+  if (!running_ || ticket != ticket_) return false;
   running_ = false;
   measured_ = true;
   switch (result.kiss) {
@@ -87,6 +87,7 @@ void NetTimeSchedule::OnBurstDone(std::uint64_t ticket, const BurstResult& resul
   // A server that refuses us is not believed for the run, even for a reply it gave before.
   offset_ = stopped_ || !result.best ? std::nullopt : std::optional<std::int64_t>(result.best->offset);
   dueMs_ = nowMs + intervalMs_;
+  return true;
 }
 
 NetTimeStatus NetTimeSchedule::Status() const {

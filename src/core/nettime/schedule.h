@@ -51,8 +51,8 @@ class NetTimeSchedule {
   std::optional<std::int64_t> NextBurstAtMs() const;
   // Marks a burst as running and gives its ticket.
   std::uint64_t BeginBurst(std::int64_t nowMs);
-  // The burst with this ticket has ended. Outcomes of retired tickets change nothing.
-  void OnBurstDone(std::uint64_t ticket, const BurstResult& result, std::int64_t nowMs);
+  // The burst with this ticket has ended. Outcomes of retired tickets change nothing (false).
+  bool OnBurstDone(std::uint64_t ticket, const BurstResult& result, std::int64_t nowMs);
 
   bool On() const { return on_; }
   bool Stopped() const { return stopped_; }
