@@ -197,7 +197,8 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
     }
     const ULONGLONG deadline = ::GetTickCount64() + options.replyTimeoutMs;
     bool answered = false;
-    while (!answered && report.result.kiss == KissCode::None) {
+    // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
+    while (!answered && report.result.kiss == KissCode::None && ::GetTickCount64() < deadline) {
       const Waited w = WaitFor(readable.h, cancel, MsUntil(deadline));
       if (w == Waited::Cancelled) {
         report.cancelled = true;
@@ -206,7 +207,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
       if (w == Waited::TimedOut) break;
       WSANETWORKEVENTS events;
       ::WSAEnumNetworkEvents(sock.get(), readable.h, &events);  // resets the event
-      for (;;) {
+      while (::GetTickCount64() < deadline) {
         std::uint8_t reply[kSntpPacketBytes];
         sockaddr_storage from{};
         int fromLength = static_cast<int>(sizeof from);
