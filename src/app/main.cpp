@@ -5,6 +5,7 @@
 
 #include "win32/clock_window.h"
 #include "win32/fee_worker.h"
+#include "win32/net_time.h"
 #include "win32/ports.h"
 #include "core/ui/text.h"
 
@@ -20,7 +21,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   // Declared before the window, so it is stopped after the window has gone; results still under
   // way then find the window's queue closed and are dropped.
   const auto fee = clk::win32::FeeWorker::ForFeeService(clk::FromUtf8(CLOCK_FEE_HOST));
-  auto window = clk::win32::ClockWindow::Create(instance, {&clock, &screen, &dialogs, &files, &browser, fee.get()});
+  // Switched on by the clock's start-up when the settings say so.
+  const auto netTime = clk::win32::NetTimeClient::ForTimeServer(false, nullptr);
+  clock.CorrectBy([net = netTime.get()] { return net->Offset(); });
+  auto window = clk::win32::ClockWindow::Create(
+      instance, {&clock, &screen, &dialogs, &files, &browser, fee.get(), netTime.get()});
   if (!window) return 1;
   // Boxes of the running clock belong to it; those of its start-up, before it is shown, stand alone.
   dialogs.SetOwner(window->Handle());

@@ -65,6 +65,7 @@ std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const Clock
     return nullptr;
   self->tasks_ = std::make_shared<WindowTaskQueue>(self->hwnd_, WM_APP_TASKS);
   self->time_ = ports.clock;
+  self->netTime_ = ports.netTime;
   Ports core;
   core.clock = ports.clock;
   core.measurer = &self->measurer_;
@@ -74,7 +75,14 @@ std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const Clock
   core.files = ports.files;
   core.browser = ports.browser;
   core.fee = ports.fee;
+  core.netTime = ports.netTime;
   self->clock_ = std::make_unique<Clock>(core);
+  if (ports.netTime) {
+    // Findings come on the worker's thread; the model hears of them on the window's.
+    ports.netTime->SetListener([tasks = self->tasks_, window = self.get()](const NetTimeClient::Update&) {
+      tasks->Post([window] { window->clock_->OnNetTimeUpdate(window->netTime_->StatusText()); });
+    });
+  }
   self->clock_->Start();
   self->CreateTooltip();
   return self;
@@ -143,7 +151,12 @@ void ClockWindow::Close() {
 
 void ClockWindow::SetTickRunning(bool running) {
   if (running) {
-    if (!pulse_ && hwnd_) pulse_ = std::make_unique<SecondPulse>(hwnd_, WM_APP_TICK);
+    if (!pulse_ && hwnd_) {
+      // The pulse follows the seconds of the time the clock shows.
+      SecondPulse::TimeSource now = PreciseNow100ns;
+      if (time_) now = [clock = time_] { return clock->PreciseNow(); };
+      pulse_ = std::make_unique<SecondPulse>(hwnd_, WM_APP_TICK, std::move(now));
+    }
     RequestTick();
   } else {
     pulse_.reset();
@@ -409,6 +422,7 @@ void ClockWindow::OnDestroy() {
 
 void ClockWindow::OnNcDestroy() {
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+  if (netTime_) netTime_->SetListener(nullptr);
   if (tasks_) tasks_->Close();
   hwnd_ = nullptr;
   tooltip_ = nullptr;

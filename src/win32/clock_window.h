@@ -9,6 +9,7 @@
 
 #include "core/clock/clock.h"
 #include "win32/handles.h"
+#include "win32/net_time.h"
 #include "win32/ports.h"
 #include "win32/second_pulse.h"
 #include "win32/task_queue.h"
@@ -35,6 +36,7 @@ struct ClockPorts {
   FilePort* files = nullptr;
   BrowserPort* browser = nullptr;
   FeePort* fee = nullptr;
+  NetTimeClient* netTime = nullptr;  // none: the PC's time as it is
 };
 
 class ClockWindow final : public WindowPort {
@@ -94,6 +96,7 @@ class ClockWindow final : public WindowPort {
   HWND hwnd_ = nullptr;
   GdiMeasurer measurer_;
   Win32Clock* time_ = nullptr;
+  NetTimeClient* netTime_ = nullptr;
   std::unique_ptr<Clock> clock_;
   std::shared_ptr<WindowTaskQueue> tasks_;
   std::unique_ptr<SecondPulse> pulse_;

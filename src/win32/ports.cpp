@@ -9,29 +9,16 @@
 
 #include "core/clock/names.h"
 #include "core/ui/error.h"
+#include "win32/net_time.h"
 #include "win32/system_functions.h"
 
 namespace clk::win32 {
 
 // ---- clock and locale ----
 
-LocalTime Win32Clock::Now() {
-  FILETIME utc;
-  utc = PreciseSystemTimeAsFileTime();
-  SYSTEMTIME st, local;
-  ::FileTimeToSystemTime(&utc, &st);
-  if (!::SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) local = st;
-  LocalTime t;
-  t.year = local.wYear;
-  t.month = local.wMonth;
-  t.day = local.wDay;
-  t.weekday = local.wDayOfWeek;
-  t.hour = local.wHour;
-  t.minute = local.wMinute;
-  t.second = local.wSecond;
-  t.millisecond = local.wMilliseconds;
-  return t;
-}
+LocalTime Win32Clock::Now() { return CorrectedLocalNow(Offset()); }
+
+long long Win32Clock::PreciseNow() const { return CorrectedTime(PreciseNow100ns(), Offset()); }
 
 Locale Win32Clock::CurrentLocale() {
   if (!locale_) {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,14 +13,23 @@
 
 namespace clk::win32 {
 
+// The PC's clock, corrected by the network time's offset while there is one.
 class Win32Clock final : public ClockPort {
  public:
+  using OffsetSource = std::function<std::optional<std::int64_t>()>;  // 100 ns ticks to add
+
   LocalTime Now() override;
   Locale CurrentLocale() override;
   void RefreshLocale() { locale_.reset(); }  // the user changed the regional settings
+  // Set once, before the clock runs; read on any thread.
+  void CorrectBy(OffsetSource offset) { offset_ = std::move(offset); }
+  // 100 ns ticks since 1601 UTC, corrected: the time whose seconds the second pulse follows.
+  long long PreciseNow() const;
 
  private:
+  std::optional<std::int64_t> Offset() const { return offset_ ? offset_() : std::nullopt; }
   std::optional<Locale> locale_;
+  OffsetSource offset_;
 };
 
 class GdiMeasurer final : public TextMeasurer {

@@ -1,5 +1,4 @@
 #include "win32/second_pulse.h"
-#include "win32/system_functions.h"
 
 namespace clk::win32 {
 
@@ -10,12 +9,6 @@ constexpr long long kMargin = 2'000;       // wake 0.2 ms after the boundary, ne
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 }  // namespace
-
-long long PreciseNow100ns() {
-  FILETIME ft;
-  ft = PreciseSystemTimeAsFileTime();
-  return (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
-}
 
 SecondPulse::SecondPulse(HWND target, UINT message, TimeSource now)
     : target_(target),

@@ -10,11 +10,9 @@
 #include <thread>
 
 #include "win32/handles.h"
+#include "win32/system_functions.h"
 
 namespace clk::win32 {
-
-// 100 ns units of the system clock (UTC); second boundaries of UTC and local time coincide.
-long long PreciseNow100ns();
 
 class SecondPulse {
  public:

@@ -40,4 +40,9 @@ FILETIME PreciseSystemTimeAsFileTime() {
   return now;
 }
 
+long long PreciseNow100ns() {
+  const FILETIME ft = PreciseSystemTimeAsFileTime();
+  return static_cast<long long>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
 }  // namespace clk::win32

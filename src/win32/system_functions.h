@@ -12,5 +12,7 @@ int WindowDpi(HWND window);
 // The system time to the tick of the performance counter (GetSystemTimePreciseAsFileTime, Windows 8
 // and later); elsewhere GetSystemTimeAsFileTime, which moves in steps of the system timer (1-16 ms).
 FILETIME PreciseSystemTimeAsFileTime();
+// The same as 100 ns ticks since 1601-01-01 UTC; second boundaries of UTC and local time coincide.
+long long PreciseNow100ns();
 
 }  // namespace clk::win32

@@ -1,0 +1,115 @@
+// Network time off the window's thread: a worker thread asks one SNTP server (the build's
+// CLOCK_TIME_HOST) in bursts of four requests, checks every reply through the core and keeps the
+// offset between the PC's clock and the server's. The core's NetTimeSchedule decides when to ask; the
+// clock window tells the worker about the switch and about jumps of the PC's clock, and reads the
+// offset, which any thread may do at any time.
+//
+// How the clock uses it: it is the core's NetTimePort (the menu switch, WM_TIMECHANGE and resume from
+// sleep reach it through the clock model; each takes effect before it returns, so after a jump of the
+// PC's clock Offset() is already empty); Win32Clock adds Offset() to the time it shows and to the
+// time the second pulse follows; the clock window listens for findings and shows StatusText() as the
+// tooltip's last line.
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "core/nettime/corrected_time.h"
+#include "core/nettime/schedule.h"
+#include "core/nettime/sntp.h"
+#include "core/ports.h"
+#include "win32/handles.h"
+
+namespace clk::win32 {
+
+// The local wall time the clock shows: the PC's clock plus `offset` (100 ns ticks; none: the PC's
+// time as it is), turned into the PC's time zone as Win32Clock::Now does.
+LocalTime CorrectedLocalNow(std::optional<std::int64_t> offset);
+
+struct SntpBurstOptions {
+  int requests = 4;
+  DWORD spacingMs = 2000;       // from one request to the next; the first goes at once
+  DWORD replyTimeoutMs = 1000;  // how long a request waits for its reply
+  DWORD resolveTimeoutMs = 5000;  // how long the name lookup may take before the burst gives up
+};
+
+struct SntpBurstReport {
+  BurstResult result;                 // what the schedule is told
+  std::vector<SntpReject> requests;   // one per request sent: None for a good reply, else the
+                                      // reason of the last datagram turned down, or NoReply
+  bool resolved = false;              // the host gave an address and a socket was opened
+  bool cancelled = false;             // `cancel` was signalled before the burst ended
+};
+
+// One burst on the calling thread: resolves `host` (IPv4 or IPv6, the first address that takes a
+// socket), then sends the requests from one UDP socket, each waiting for a reply from the server's
+// exact address and port. Datagrams from anywhere else, and replies that fail the core's checks,
+// are passed over and the wait goes on, so a forged reply cannot push out the real one. Only 48
+// bytes of a datagram are read. A kiss-o'-death RATE, DENY or RSTR ends the burst. Returns at once
+// when `cancel` (an event; may be null) is signalled.
+SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel);
+
+class NetTimeClient final : public NetTimePort {
+ public:
+  struct Update {
+    NetTimeStatus status = NetTimeStatus::Off;
+    std::optional<std::int64_t> offset;
+  };
+  // Called on the worker thread after each burst that counted (not after one cut short by an event).
+  using Listener = std::function<void(const Update&)>;
+
+  // `hostText` is "host" or "host:port"; a text that is no host makes every burst fail. With `on`
+  // the first burst starts at once.
+  NetTimeClient(std::u16string_view hostText, bool on, Listener listener, SntpBurstOptions options = {});
+  // Stops the worker at once, also in the middle of a burst or a name lookup: every wait of the
+  // worker wakes on the stop (a lookup still under way finishes on its own thread and is dropped).
+  ~NetTimeClient() override;
+  NetTimeClient(const NetTimeClient&) = delete;
+  NetTimeClient& operator=(const NetTimeClient&) = delete;
+
+  // The real thing: the build's time server.
+  static std::unique_ptr<NetTimeClient> ForTimeServer(bool on, Listener listener);
+
+  // Who hears of each burst's findings; replaceable at any time, from any thread.
+  void SetListener(Listener listener);
+
+  // NetTimePort
+  void SetOn(bool on) override;
+  void OnTimeChanged() override;
+  void OnResumed() override;
+
+  // Ticks to add to the PC's clock, nullopt for none; lock-free, for any thread.
+  std::optional<std::int64_t> Offset() const;
+  NetTimeStatus Status() const;
+  // The tooltip's last line (NetTimeStatusText); empty when there is none.
+  std::u16string StatusText() const;
+  // Bursts that ended and counted, for tests and benchmarks.
+  long Bursts() const { return bursts_.load(); }
+
+ private:
+  void Run();
+  void Publish();  // under mutex_
+
+  std::optional<TimeHost> host_;
+  Listener listener_;
+  SntpBurstOptions options_;
+  mutable std::mutex mutex_;
+  NetTimeSchedule schedule_;
+  std::atomic<std::int64_t> offset_;  // kNoOffset when none
+  std::atomic<int> status_{static_cast<int>(NetTimeStatus::Off)};
+  std::atomic<long> bursts_{0};
+  std::atomic<bool> stopping_{false};
+  unique_handle wake_;  // manual reset: an event came, or stop; cuts a burst short
+  std::thread thread_;  // last: it starts once everything it uses is in place
+};
+
+}  // namespace clk::win32

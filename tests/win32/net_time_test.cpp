@@ -1,0 +1,353 @@
+// The SNTP client over Winsock against a small time server thread on 127.0.0.1 whose clock runs a
+// set shift ahead of the PC's and which misbehaves on request: the measured offset, silence, forged
+// and misdirected replies, kiss-o'-death codes, the choice of the fastest exchange, and the worker's
+// reaction to the switch, to jumps of the PC's clock and to being destroyed mid-burst.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "win32/http_client.h"
+#include "win32/net_time.h"
+
+namespace clk::win32 {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int64_t kMs = kTicksPerMs;
+
+std::int64_t PcNow() {
+  FILETIME ft;
+  ::GetSystemTimePreciseAsFileTime(&ft);
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+}
+
+long long MsSince(Clock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+}
+
+enum class Mode { Normal, Silent, WrongOriginate, OtherPort, KissRate, KissDeny, KissRstr, ForgeFirst, LongReply };
+
+struct Behaviour {
+  std::int64_t shift = 0;          // the server's clock minus the PC's, in ticks
+  std::vector<int> upMs = {0};     // delay before the receive timestamp, per request (cycled)
+  std::vector<int> downMs = {0};   // delay after the transmit timestamp, per request (cycled)
+  Mode mode = Mode::Normal;
+};
+
+// Answers each request on its own socket's port; the other-port mode answers from a second socket.
+class TimeServer {
+ public:
+  explicit TimeServer(Behaviour b) : b_(std::move(b)) {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    sock_.reset(Bound());
+    other_.reset(Bound());
+    sockaddr_in addr{};
+    int size = static_cast<int>(sizeof addr);
+    ::getsockname(sock_.get(), reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~TimeServer() {
+    stop_ = true;
+    thread_.join();
+    sock_.reset();
+    other_.reset();
+    ::WSACleanup();
+  }
+
+  TimeHost Host() const { return {u"127.0.0.1", port_}; }
+  std::u16string HostText() const {
+    const std::string p = std::to_string(port_);
+    return u"127.0.0.1:" + std::u16string(p.begin(), p.end());
+  }
+  int Requests() const { return requests_; }
+
+ private:
+  static SOCKET Bound() {
+    SOCKET s = ::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return s;
+  }
+  static void Put(std::uint8_t* p, NtpTimestamp v) {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
+  }
+
+  void Serve() {
+    while (!stop_) {
+      fd_set fds;
+      FD_ZERO(&fds);
+      FD_SET(sock_.get(), &fds);
+      timeval tv{0, 20000};
+      if (::select(0, &fds, nullptr, nullptr, &tv) <= 0) continue;
+      std::uint8_t in[512];
+      sockaddr_in peer{};
+      int peerSize = static_cast<int>(sizeof peer);
+      const int n = ::recvfrom(sock_.get(), reinterpret_cast<char*>(in), sizeof in, 0,
+                               reinterpret_cast<sockaddr*>(&peer), &peerSize);
+      if (n < 48) continue;
+      const int index = requests_++;
+      if (b_.mode == Mode::Silent) continue;
+      ::Sleep(static_cast<DWORD>(b_.upMs[index % b_.upMs.size()]));
+      std::uint8_t out[68] = {};
+      out[0] = (0 << 6) | (4 << 3) | 4;
+      out[1] = 2;
+      std::memcpy(out + 24, in + 40, 8);  // originate := the request's transmit timestamp
+      Put(out + 32, NtpFromFileTime(PcNow() + b_.shift));
+      Put(out + 40, NtpFromFileTime(PcNow() + b_.shift));
+      const char* kiss = b_.mode == Mode::KissRate ? "RATE" : b_.mode == Mode::KissDeny ? "DENY"
+                         : b_.mode == Mode::KissRstr ? "RSTR" : nullptr;
+      if (kiss) {
+        out[0] |= 3 << 6;
+        out[1] = 0;
+        std::memcpy(out + 12, kiss, 4);
+      }
+      if (b_.mode == Mode::WrongOriginate) out[31] ^= 1;
+      ::Sleep(static_cast<DWORD>(b_.downMs[index % b_.downMs.size()]));
+      const auto to = reinterpret_cast<const sockaddr*>(&peer);
+      if (b_.mode == Mode::ForgeFirst) {  // a forgery that beats the real reply
+        std::uint8_t forged[48];
+        std::memcpy(forged, out, 48);
+        forged[31] ^= 1;
+        Put(forged + 40, NtpFromFileTime(PcNow() + 100 * kTicksPerSecond));
+        ::sendto(sock_.get(), reinterpret_cast<const char*>(forged), 48, 0, to, peerSize);
+      }
+      const SOCKET from = b_.mode == Mode::OtherPort ? other_.get() : sock_.get();
+      ::sendto(from, reinterpret_cast<const char*>(out), b_.mode == Mode::LongReply ? 68 : 48, 0, to, peerSize);
+    }
+  }
+
+  Behaviour b_;
+  unique_socket sock_, other_;
+  std::uint16_t port_ = 0;
+  std::atomic<int> requests_{0};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// A burst short enough for tests: the spacing and timeout are not what the protocol checks.
+SntpBurstOptions Quick() { return {.requests = 4, .spacingMs = 100, .replyTimeoutMs = 300}; }
+
+TEST(SntpBurst, MeasuresTheServersShiftToAFewMilliseconds) {
+  struct Case { const char* what; Behaviour b; };
+  const Case cases[] = {
+      {"2.5 s ahead", {.shift = 2'500 * kMs}},
+      {"3 s behind", {.shift = -3'000 * kMs}},
+      {"1.234 s ahead, 20 ms each way", {.shift = 1'234 * kMs, .upMs = {20}, .downMs = {20}}},
+      {"in step", {.shift = 0}},
+      {"a longer datagram: its first 48 bytes", {.shift = 500 * kMs, .mode = Mode::LongReply}},
+  };
+  for (const Case& c : cases) {
+    TimeServer server(c.b);
+    const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
+    EXPECT_TRUE(r.resolved) << c.what;
+    EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None)) << c.what;
+    ASSERT_TRUE(r.result.best.has_value()) << c.what;
+    EXPECT_NEAR(static_cast<double>(r.result.best->offset - c.b.shift) / kMs, 0.0, 5.0) << c.what;
+    EXPECT_GE(r.result.best->delay, 0) << c.what;
+    EXPECT_EQ(server.Requests(), 4) << c.what;
+  }
+}
+
+TEST(SntpBurst, TheFastestExchangeGivesTheOffset) {
+  // A path that is slow one way on three requests and quick on one: only the quick one is close.
+  TimeServer server({.shift = 2'000 * kMs, .upMs = {80, 80, 2, 80}, .downMs = {0}});
+  const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
+  ASSERT_TRUE(r.result.best.has_value());
+  EXPECT_LT(r.result.best->delay, 40 * kMs);
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset - 2'000 * kMs) / kMs, 1.0, 5.0);
+}
+
+TEST(SntpBurst, RepliesThatCannotBeBelievedGiveNoOffset) {
+  struct Case { const char* what; Mode mode; SntpReject reason; };
+  const Case cases[] = {
+      {"silent server", Mode::Silent, SntpReject::NoReply},
+      {"wrong originate timestamp", Mode::WrongOriginate, SntpReject::WrongOriginate},
+      {"reply from another port", Mode::OtherPort, SntpReject::WrongSender},
+  };
+  for (const Case& c : cases) {
+    TimeServer server({.shift = 2'500 * kMs, .mode = c.mode});
+    const auto start = Clock::now();
+    const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
+    const long long ms = MsSince(start);
+    EXPECT_FALSE(r.result.best.has_value()) << c.what;
+    EXPECT_EQ(r.requests, std::vector<SntpReject>(4, c.reason)) << c.what;
+    EXPECT_EQ(server.Requests(), 4) << c.what;
+    // Each request waited out its time limit: three spacings and the last timeout.
+    EXPECT_GE(ms, 3 * 100 + 300 - 20) << c.what;
+    EXPECT_LT(ms, 3 * 100 + 300 + 1500) << c.what;
+  }
+}
+
+TEST(SntpBurst, AForgedReplyDoesNotPushOutTheRealOne) {
+  TimeServer server({.shift = -1'500 * kMs, .mode = Mode::ForgeFirst});
+  const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
+  EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None));
+  ASSERT_TRUE(r.result.best.has_value());
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset + 1'500 * kMs) / kMs, 0.0, 5.0);
+}
+
+TEST(SntpBurst, KissOfDeathEndsTheBurst) {
+  struct Case { Mode mode; KissCode kiss; };
+  for (const Case c : {Case{Mode::KissRate, KissCode::Rate}, Case{Mode::KissDeny, KissCode::Deny},
+                       Case{Mode::KissRstr, KissCode::Rstr}}) {
+    TimeServer server({.mode = c.mode});
+    const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
+    EXPECT_EQ(r.result.kiss, c.kiss);
+    EXPECT_FALSE(r.result.best.has_value());
+    EXPECT_EQ(r.requests, std::vector<SntpReject>{SntpReject::KissOfDeath});
+    ::Sleep(150);
+    EXPECT_EQ(server.Requests(), 1) << "no request after the kiss";
+  }
+}
+
+TEST(SntpBurst, CancelEndsItAtOnce) {
+  TimeServer server({.mode = Mode::Silent});
+  unique_handle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread canceller([&] {
+    ::Sleep(150);
+    ::SetEvent(cancel.get());
+  });
+  const auto start = Clock::now();
+  const SntpBurstReport r = MeasureBurst(server.Host(), {.requests = 4, .spacingMs = 2000, .replyTimeoutMs = 1000},
+                                         cancel.get());
+  const long long ms = MsSince(start);
+  canceller.join();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_LT(ms, 1000) << "a silent request alone would wait 1000 ms";
+  EXPECT_EQ(server.Requests(), 1);
+}
+
+// ---- the worker ----
+
+// Collects the listener's updates.
+struct Updates {
+  std::mutex mutex;
+  std::vector<NetTimeClient::Update> seen;
+  NetTimeClient::Listener Listener() {
+    return [this](const NetTimeClient::Update& u) {
+      std::lock_guard lock(mutex);
+      seen.push_back(u);
+    };
+  }
+  std::size_t Count() {
+    std::lock_guard lock(mutex);
+    return seen.size();
+  }
+  NetTimeClient::Update Last() {
+    std::lock_guard lock(mutex);
+    return seen.back();
+  }
+  // Waits up to 5 s for the n-th update.
+  bool WaitFor(std::size_t n) {
+    for (int i = 0; i < 500 && Count() < n; ++i) ::Sleep(10);
+    return Count() >= n;
+  }
+};
+
+TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
+  TimeServer server({.shift = 2'500 * kMs});
+  Updates updates;
+  NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+  ASSERT_TRUE(updates.WaitFor(1));
+  EXPECT_EQ(updates.Last().status, NetTimeStatus::Synced);
+  ASSERT_TRUE(client.Offset().has_value());
+  EXPECT_NEAR(static_cast<double>(*client.Offset() - 2'500 * kMs) / kMs, 0.0, 5.0);
+  EXPECT_EQ(updates.Last().offset, client.Offset());
+  EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟慢 2.")) << client.Offset().value_or(0);
+  EXPECT_EQ(server.Requests(), 4);
+
+  // The shown time is the PC's time plus the offset.
+  const LocalTime shown = CorrectedLocalNow(client.Offset());
+  const LocalTime pc = CorrectedLocalNow(std::nullopt);
+  const int shownMs = (shown.minute * 60 + shown.second) * 1000 + shown.millisecond;
+  const int pcMs = (pc.minute * 60 + pc.second) * 1000 + pc.millisecond;
+  EXPECT_NEAR((shownMs - pcMs + 3'600'000) % 3'600'000, 2'500, 50);
+
+  for (void (NetTimeClient::*jump)() : {&NetTimeClient::OnTimeChanged, &NetTimeClient::OnResumed}) {
+    const std::size_t before = updates.Count();
+    const int requestsBefore = server.Requests();
+    (client.*jump)();
+    EXPECT_FALSE(client.Offset().has_value()) << "the old offset is dropped before the call returns";
+    EXPECT_EQ(client.Status(), NetTimeStatus::Measuring);
+    EXPECT_EQ(client.StatusText(), u"");
+    ASSERT_TRUE(updates.WaitFor(before + 1));
+    EXPECT_EQ(updates.Last().status, NetTimeStatus::Synced);
+    EXPECT_TRUE(client.Offset().has_value());
+    EXPECT_EQ(server.Requests(), requestsBefore + 4);
+  }
+}
+
+TEST(NetTimeClient, AsksNothingWhileOff) {
+  TimeServer server({.shift = -700 * kMs});
+  Updates updates;
+  NetTimeClient client(server.HostText(), false, updates.Listener(), Quick());
+  ::Sleep(300);
+  EXPECT_EQ(server.Requests(), 0);
+  EXPECT_EQ(client.Status(), NetTimeStatus::Off);
+  client.OnTimeChanged();
+  ::Sleep(200);
+  EXPECT_EQ(server.Requests(), 0);
+
+  client.SetOn(true);
+  ASSERT_TRUE(updates.WaitFor(1));
+  EXPECT_EQ(client.Status(), NetTimeStatus::Synced);
+  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 700 * kMs) / kMs, 0.0, 5.0);
+  EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟快 0.")) << client.Offset().value_or(0);
+
+  client.SetOn(false);
+  EXPECT_FALSE(client.Offset().has_value());
+  EXPECT_EQ(client.StatusText(), u"");
+}
+
+TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
+  {
+    TimeServer server({.mode = Mode::Silent});
+    Updates updates;
+    NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+    ASSERT_TRUE(updates.WaitFor(1));
+    EXPECT_EQ(updates.Last().status, NetTimeStatus::NoReply);
+    EXPECT_FALSE(client.Offset().has_value());
+    EXPECT_EQ(client.StatusText(), u"网络校时：时间服务器无应答，显示电脑时间");
+  }
+  {
+    TimeServer server({.mode = Mode::KissDeny});
+    Updates updates;
+    NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+    ASSERT_TRUE(updates.WaitFor(1));
+    EXPECT_EQ(client.Status(), NetTimeStatus::Denied);
+    client.OnTimeChanged();
+    client.OnResumed();
+    ::Sleep(300);
+    EXPECT_EQ(server.Requests(), 1) << "DENY: no more asking in this run";
+  }
+  {
+    Updates updates;  // a host text that is no host: every burst fails
+    NetTimeClient client(u"no host here", true, updates.Listener(), Quick());
+    ASSERT_TRUE(updates.WaitFor(1));
+    EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
+  }
+}
+
+TEST(NetTimeClient, StopsPromptlyInTheMiddleOfABurst) {
+  TimeServer server({.mode = Mode::Silent});
+  Updates updates;
+  auto client = std::make_unique<NetTimeClient>(server.HostText(), true, updates.Listener());  // 2 s, 1 s
+  for (int i = 0; i < 100 && server.Requests() == 0; ++i) ::Sleep(10);
+  ASSERT_EQ(server.Requests(), 1);
+  const auto start = Clock::now();
+  client.reset();
+  EXPECT_LT(MsSince(start), 500) << "waits of 1 s and 2 s are under way";
+  EXPECT_EQ(updates.Count(), 0u);
+}
+
+}  // namespace
+}  // namespace clk::win32
