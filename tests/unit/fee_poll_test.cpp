@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "clock_fakes.h"
+#include "fee_fakes.h"
 #include "core/fee/poll.h"
 #include "core/fee/split.h"
 
 namespace clk {
 namespace {
+
+using test::OneEditTerminal;
 
 using Fields = std::vector<std::u16string>;
 
@@ -53,22 +56,6 @@ TEST(ApplyFeeReply, Table) {
   };
   for (const Case& c : cases) EXPECT_EQ(ApplyFeeReply(c.code, c.last, c.reply), c.want);
 }
-
-// A terminal whose one "Edit" shows whatever contract the test puts there.
-class OneEditTerminal final : public WindowTree {
- public:
-  std::u16string shown;  // empty: the terminal shows no contract
-  int reads = 0;
-  WindowHandle FirstTopLevel() override { return 1; }
-  WindowHandle NextSibling(WindowHandle) override { return kNoWindow; }
-  WindowHandle FirstChild(WindowHandle h) override { return h == 1 ? 2 : kNoWindow; }
-  std::u16string Title(WindowHandle) override { return u"文华财经"; }
-  std::u16string ClassName(WindowHandle) override { return u"Edit"; }
-  std::u16string Text(WindowHandle) override {
-    ++reads;
-    return shown;
-  }
-};
 
 // The worker's part of each poll run at once, against the terminal and a scripted fee service.
 struct InlineFee final : FeePort {

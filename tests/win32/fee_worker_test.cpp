@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../unit/fee_fakes.h"
 #include "window_rig.h"
 #include "win32/clock_window.h"
 #include "win32/fee_worker.h"
@@ -22,21 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using SteadyClock = std::chrono::steady_clock;
-
-// One terminal window whose one "Edit" child shows `code`.
-class OneEditTree final : public WindowTree {
- public:
-  explicit OneEditTree(std::u16string code) : code_(std::move(code)) {}
-  WindowHandle FirstTopLevel() override { return 1; }
-  WindowHandle NextSibling(WindowHandle) override { return kNoWindow; }
-  WindowHandle FirstChild(WindowHandle h) override { return h == 1 ? 2 : kNoWindow; }
-  std::u16string Title(WindowHandle h) override { return h == 1 ? u"文华财经" : u""; }
-  std::u16string ClassName(WindowHandle h) override { return h == 2 ? u"Edit" : u"Frame"; }
-  std::u16string Text(WindowHandle h) override { return h == 2 ? code_ : u""; }
-
- private:
-  std::u16string code_;
-};
 
 // The terminal's contract and the service's reply, shared with the worker thread.
 struct Outside {
@@ -56,7 +42,7 @@ struct Outside {
         [this](HWND anchor, std::stop_token) {
           std::lock_guard lock(mutex);
           anchors.push_back(anchor);
-          return std::make_unique<OneEditTree>(code);
+          return std::make_unique<test::OneEditTerminal>(code);
         },
         [this](std::u16string_view, std::stop_token) {
           lookupThread = ::GetCurrentThreadId();
@@ -170,7 +156,7 @@ TEST(FeeWorker, ShutdownCancelsAPollUnderWay) {
   ASSERT_TRUE(window);
   std::atomic<bool> entered{false}, sawStop{false};
   auto worker = std::make_unique<FeeWorker>(
-      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [](HWND, std::stop_token) { return std::make_unique<test::OneEditTerminal>(u"rb2410"); },
       [&](std::u16string_view, std::stop_token stop) {
         entered = true;
         const auto until = SteadyClock::now() + 20s;
@@ -199,7 +185,7 @@ TEST(FeeWorker, ShutdownDoesNotWaitLongForALookupThatIgnoresTheStop) {
   // Shared with the worker's thread, which outlives this test for a while.
   auto entered = std::make_shared<std::atomic<bool>>(false);
   auto worker = std::make_unique<FeeWorker>(
-      [](HWND, std::stop_token) { return std::make_unique<OneEditTree>(u"rb2410"); },
+      [](HWND, std::stop_token) { return std::make_unique<test::OneEditTerminal>(u"rb2410"); },
       [entered](std::u16string_view, std::stop_token) {
         *entered = true;
         std::this_thread::sleep_for(3s);  // a lookup stuck where no stop request reaches it
