@@ -104,7 +104,7 @@ if [[ -z ${inside:-} ]]; then
   echo
   echo "| fault or load | how it is made | figures (target) |"
   echo "|---|---|---|"
-  wants kills && echo "| killed while saving | format commands in a loop, kill -9 at a random moment, $(v kills.done) times | kills $(v kills.done); starts that found a damaged settings file $(v kills.bad_ini) or font file $(v kills.bad_fnt) (0); error boxes at start $(v kills.start_boxes) (0); temporary files after a kill $(v kills.leftover_after_kill), left after the next save $(v kills.leftover_after_save) (0) |"
+  wants kills && echo "| killed while saving | format commands in a loop, kill -9 at a random moment, $(v kills.done) times | kills $(v kills.done), saving commands before them $(v kills.saves); starts that found a damaged settings file $(v kills.bad_ini) or font file $(v kills.bad_fnt) (0); error boxes at start $(v kills.start_boxes) (0); temporary files after a kill $(v kills.leftover_after_kill), left after the next save $(v kills.leftover_after_save) (0) |"
   wants disk && echo "| disk full | settings folder on a full 64 KiB tmpfs, each saving command, $(v disk.rounds) round(s) | saves tried $(v disk.saves); files damaged $(v disk.damaged) (0); error texts: $(v disk.texts); ticking under each box $(v disk.ticking) of $(v disk.boxes) (all); saved once space is back $(v disk.saved_after) (yes) |"
   wants fee && echo "| fee service faults | refuse, silent, 1 byte/s, reset, 64 KiB + 1, garbage status, bad UTF-8, wrong charset; $(v fee.seconds) s | lookups $(v fee.lookups); longest gap $(v fee.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v fee.over) (0); crashes $(v fee.crashes) (0) |"
   wants terminal && echo "| terminal faults | hang, close and reopen, 10 contract changes/s, 5,000 windows; $(v terminal.seconds) s | lookups $(v terminal.lookups); longest gap $(v terminal.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v terminal.over) (0); crashes $(v terminal.crashes) (0) |"
@@ -159,7 +159,7 @@ clock_up() {  # starts the clock and waits for its window; a box at the start is
 
 # ---------------------------------------------------------------------------------------------------
 phase_kills() {
-  local dir ini fnt done=0 bad_ini=0 bad_fnt=0 boxes=0 left_kill=0 left_save=0 i delay leftovers status
+  local dir ini fnt done=0 saves=0 bad_ini=0 bad_fnt=0 boxes=0 left_kill=0 left_save=0 i delay leftovers status
   dir=$(settings_dir) ini=$(settings_ini) fnt=$(font_file)
   log "== kills: $kills"
   reset_settings
@@ -199,6 +199,7 @@ phase_kills() {
     kill "$saver" 2>/dev/null || true
     wait "$saver" 2>/dev/null || true
     done=$((done + 1))
+    saves=$((saves + $(grep -c '^chosen=' "$TEST_DIR/saver.out" || true)))
     mapfile -t leftovers < <(ls -A "$dir" | grep -vx 'raviraz_uvuza.ini' | grep -vx 'raviraz_uvuza.fnt' || true)
     left_kill=$((left_kill + ${#leftovers[@]}))
     if ((${#leftovers[@]})); then log "   kill $i after ${delay}s: left ${leftovers[*]}"; fi
@@ -206,6 +207,7 @@ phase_kills() {
   # The last kill's files are read by one more start.
   ini_whole "$ini" || { bad_ini=$((bad_ini + 1)); log "   last start: damaged settings file"; }
   cmp -s "$fnt" "$TEST_DIR/reference.fnt" || { bad_fnt=$((bad_fnt + 1)); log "   last start: damaged font file"; }
+  printf 'kills.saves=%d\n' "$saves" >"$results/kills-saves.txt"
   printf 'kills.done=%d\nkills.bad_ini=%d\nkills.bad_fnt=%d\nkills.start_boxes=%d\nkills.leftover_after_kill=%d\nkills.leftover_after_save=%d\n' \
     "$done" "$bad_ini" "$bad_fnt" "$boxes" "$left_kill" "$left_save" >"$results/kills.txt"
 }
@@ -222,7 +224,8 @@ phase_disk() {
   _disk_umount() { cd /; umount "$tiny" 2>/dev/null || umount -l "$tiny" 2>/dev/null || true; }
   for ((round = 1; round <= disk_rounds; round++)); do
     rm -rf "$dir" "${tiny:?}"/*
-    printf '%s\r\n' '[winstate]' Top=540 Left=960 showlongdate=0 showmiao=0 showtime=1 showmenufee=1 \
+    # Away from the screen's centre, where the error box stands (it is owned by the clock, so above it).
+    printf '%s\r\n' '[winstate]' Top=100 Left=300 showlongdate=0 showmiao=0 showtime=1 showmenufee=1 \
       menutouming=0 lblcolor=clRed fontsize=24 >"$tiny/raviraz_uvuza.ini"
     cp "$design_fnt" "$tiny/raviraz_uvuza.fnt"
     ln -s "$tiny" "$dir"
@@ -286,9 +289,10 @@ phase_fee() {
   local end n=0 crashes=0 lookups
   log "== fee service faults: $fee_seconds s"
   reset_settings
-  start_win faultfee python3 "$here/fault_fee_service.py" --port "$fee_port" --lifetime $((fee_seconds + 60)) \
-    --summary "$TEST_DIR/faultfee.summary"
-  local fee=$LAST_PID
+  python3 "$here/fault_fee_service.py" --port "$fee_port" --lifetime $((fee_seconds + 60)) \
+    --summary "$TEST_DIR/faultfee.summary" </dev/null >"$TEST_DIR/faultfee.out" 2>"$TEST_DIR/faultfee.err" &
+  local fee=$!
+  _lib_pids+=("$fee")
   wait_ready faultfee
   start_quote_terminal "contract=rb2410"
   park_pointer 1502 902
@@ -405,7 +409,7 @@ phase_soak() {
 for phase in kills disk fee terminal soak; do
   wants "$phase" || continue
   # Each phase in a subshell: a helper that fails ends that phase only; what it started is stopped.
-  ( trap 'for p in "${_lib_pids[@]}"; do kill -9 "$p" 2>/dev/null; done' EXIT; "phase_$phase" ) ||
+  ( trap 'st=$?; for p in "${_lib_pids[@]}"; do kill -9 "$p" 2>/dev/null || true; done; exit $st' EXIT; "phase_$phase" ) ||
     log "phase $phase ended early (status $?)"
   CLOCK_PID=
   if mountpoint -q "$SESSION_DIR/tinyfs" 2>/dev/null; then umount "$SESSION_DIR/tinyfs" || umount -l "$SESSION_DIR/tinyfs"; fi

@@ -49,7 +49,8 @@
 //                                    nothing chosen); waits until the menu is gone: chosen=ITEM ms=
 //                                    (open to gone), or chosen=0 and 1 when the menu did not open or close
 //   probe menu-loop CLASS SECONDS ITEM...  menu-command over and over, the items in turn, until SECONDS
-//                                    have passed or the window is gone: commands=N failed=N
+//                                    have passed or the window is gone: a line per command (chosen=ITEM
+//                                    ms=, or failed=ITEM), then commands=N failed=N
 //   probe gaps CLASS SECONDS [--every MS]  grabs the window's pixels from the screen every MS (default 10)
 //                                    milliseconds and times each change: changes= gap_max_ms= gap_mean_ms=
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
@@ -489,8 +490,15 @@ int MenuLoop(const std::vector<std::wstring>& a) {
   for (size_t n = 0; GetTickCount() - start < seconds * 1000; ++n) {
     const auto h = Find(a[2], L"", true);
     if (!h) break;
-    if (MenuCommand(*h, items[n % items.size()], 5000) < 0) ++failed;
-    else ++commands;
+    const int item = items[n % items.size()];
+    const long long ms = MenuCommand(*h, item, 5000);
+    if (ms < 0) {
+      ++failed;
+      Out(L"failed=" + Num(item));
+    } else {
+      ++commands;
+      Out(L"chosen=" + Num(item) + L" ms=" + Num(ms));
+    }
   }
   Out(L"commands=" + Num(commands));
   Out(L"failed=" + Num(failed));
