@@ -82,11 +82,16 @@ if [[ -z ${inside:-} ]]; then
     failed_tests=0 failed_runs=0
     for ((run = 1; run <= suite_runs; run++)); do
       log=$results/suite-$run.log
-      (cd "$build" && env -u CLOCK_SESSION bash "$source_dir/tests/harness/session.sh" run "$build" -- \
+      (cd "$source_dir" && env -u CLOCK_SESSION bash tests/harness/session.sh run "$build" -- \
         ctest --preset cross-test --output-on-failure) >"$log" 2>&1 || failed_runs=$((failed_runs + 1))
-      n=$(grep -Eo '[0-9]+ tests? failed out of' "$log" | grep -Eo '^[0-9]+' || echo "?")
-      echo "   run $run: $n failed ($(grep -Eo 'out of [0-9]+' "$log" | tail -n1)); $(grep -E '^FAIL:' "$log" | paste -sd ' ' || true)" >&2
-      [[ $n =~ ^[0-9]+$ ]] && failed_tests=$((failed_tests + n))
+      summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n1 || true)
+      if [[ -z $summary ]]; then
+        echo "   run $run: did not run to its end (see $log)" >&2
+        continue
+      fi
+      n=$(sed -E 's/.* ([0-9]+) tests? failed out of.*/\1/' <<<"$summary")
+      failed_tests=$((failed_tests + n))
+      echo "   run $run: $summary $(grep -E '^FAIL:' "$log" | paste -sd ' ' || true)" >&2
     done
     kill $busy 2>/dev/null || true
     wait $busy 2>/dev/null || true
@@ -108,7 +113,7 @@ if [[ -z ${inside:-} ]]; then
   wants disk && echo "| disk full | settings folder on a full 64 KiB tmpfs, each saving command, $(v disk.rounds) round(s) | saves tried $(v disk.saves); files damaged $(v disk.damaged) (0); error texts: $(v disk.texts); ticking under each box $(v disk.ticking) of $(v disk.boxes) (all); saved once space is back $(v disk.saved_after) (yes) |"
   wants fee && echo "| fee service faults | refuse, silent, 1 byte/s, reset, 64 KiB + 1, garbage status, bad UTF-8, wrong charset; $(v fee.seconds) s | lookups $(v fee.lookups); longest gap $(v fee.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v fee.over) (0); crashes $(v fee.crashes) (0) |"
   wants terminal && echo "| terminal faults | hang, close and reopen, 10 contract changes/s, 5,000 windows; $(v terminal.seconds) s | lookups $(v terminal.lookups); longest gap $(v terminal.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v terminal.over) (0); crashes $(v terminal.crashes) (0) |"
-  wants suite && echo "| the test suite under load | ctest --preset cross-test with a busy loop on one core, no rerun | runs $(v suite.runs); failed tests $(v suite.failed_tests) (0) |"
+  wants suite && echo "| the test suite under load | ctest --preset cross-test with a busy loop on one core, no rerun | runs $(v suite.runs), of them failed or incomplete $(v suite.failed_runs) (0); failed tests $(v suite.failed_tests) (0) |"
   wants soak && echo "| soak | $(v soak.minutes) min: fee on, contract every 10 s, hover every 5 s, wheel every 30 s, menu every minute | RSS $(v soak.rss_start) / $(v soak.rss_mid) / $(v soak.rss_end) kB and threads $(v soak.threads_start) / $(v soak.threads_mid) / $(v soak.threads_end) at start / $(v soak.mid_label) / end (no growth after warm-up); longest gap $(v soak.gap_max_ms) ms; gaps over 1.1 s $(v soak.over) (0); crashes $(v soak.crashes) (0) |"
   echo
   echo "raw figures: $results/all.txt; logs: $results/"

@@ -8,11 +8,10 @@ source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 park_on_terminal() { park_pointer 1502 902; }  # Wine sees the pointer only over its own windows
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# The displayed time changes within 3 s. A lookup that held up the window's thread would stop it for
-# at least the lookup's limit (4 s and more, checked below), so the 3 s still tell the two apart.
+# The displayed time changes within 1.5 s.
 assert_ticking() {
   clock_rect
-  clock_ticks 3 || fail "$1: the clock's picture did not change in 3 s"
+  clock_ticks 1.5 || fail "$1: the clock's picture did not change in 1.5 s"
   screenshot "$1" >/dev/null
 }
 

@@ -79,10 +79,10 @@ assert_contains() {
   [[ $1 == *"$2"* ]] || fail "${3:-text lacks a part}: '$2' not in '$1'"
 }
 
-wait_until() {
-  local timeout=$1 deadline
+wait_until() {  # TIMEOUT_S may have a fraction
+  local deadline
+  deadline=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN {printf "%.0f", s * 1000000000}')))
   shift
-  deadline=$(($(date +%s%N) + timeout * 1000000000))
   until "$@"; do
     (($(date +%s%N) < deadline)) || return 1
     sleep 0.1
