@@ -52,8 +52,10 @@
 //                                    have passed or the window is gone: a line per command (chosen=ITEM
 //                                    ms=, or failed=ITEM), then commands=N failed=N
 //   probe gaps CLASS SECONDS [--every MS]  grabs the window's pixels from the screen every MS (default 10)
-//                                    milliseconds and times each change: changes= gap_max_ms= gap_mean_ms=
+//                                    milliseconds and times each change: changes= gap_max_ms= gap_max_end_ms=
+//                                    (when, from the start, the longest gap ended) gap_mean_ms=
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
+//                                    failed_grabs= (grabs that failed; they count as no change)
 #include <windows.h>
 
 #include <cstdint>
@@ -505,35 +507,65 @@ int MenuLoop(const std::vector<std::wstring>& a) {
   return 0;
 }
 
-// A checksum of the window's pixels as the screen shows them.
-std::optional<uint64_t> ScreenHash(HWND h) {
-  RECT r{};
-  if (!GetWindowRect(h, &r)) return std::nullopt;
-  const int w = r.right - r.left, hgt = r.bottom - r.top;
-  if (w <= 0 || hgt <= 0) return 0;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -hgt;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, bmp);
-  BitBlt(mem, 0, 0, w, hgt, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  uint64_t hash = 1469598103934665603ull ^ (static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(hgt));
-  const auto* p = static_cast<const uint32_t*>(bits);
-  for (size_t i = 0, n = static_cast<size_t>(w) * hgt; i < n; ++i) hash = (hash ^ (p[i] & 0xFFFFFF)) * 1099511628211ull;
-  SelectObject(mem, old);
-  DeleteObject(bmp);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return hash;
-}
+// A checksum of the window's pixels as the screen shows them. The screen DC, the memory DC and the
+// bitmap are made once and kept (a new bitmap only when the window's size changes): made afresh for
+// every grab, a long run at 100 grabs a second exhausted Wine's GDI objects and the grabs failed.
+class ScreenGrabber {
+ public:
+  ScreenGrabber() : screen_(GetDC(nullptr)), mem_(CreateCompatibleDC(screen_)) {}
+  ~ScreenGrabber() {
+    if (bmp_) {
+      SelectObject(mem_, old_);
+      DeleteObject(bmp_);
+    }
+    DeleteDC(mem_);
+    ReleaseDC(nullptr, screen_);
+  }
+  ScreenGrabber(const ScreenGrabber&) = delete;
+  ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+  // nullopt when the window is gone or the grab failed.
+  std::optional<uint64_t> Hash(HWND h) {
+    RECT r{};
+    if (!GetWindowRect(h, &r)) return std::nullopt;
+    const int w = r.right - r.left, hgt = r.bottom - r.top;
+    if (w <= 0 || hgt <= 0) return 0;
+    if (w != w_ || hgt != h_) {
+      if (bmp_) {
+        SelectObject(mem_, old_);
+        DeleteObject(bmp_);
+        bmp_ = nullptr;
+      }
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = w;
+      bi.bmiHeader.biHeight = -hgt;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      bmp_ = CreateDIBSection(screen_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+      if (!bmp_) { w_ = h_ = 0; return std::nullopt; }
+      old_ = SelectObject(mem_, bmp_);
+      w_ = w;
+      h_ = hgt;
+    }
+    if (!BitBlt(mem_, 0, 0, w, hgt, screen_, r.left, r.top, SRCCOPY)) return std::nullopt;
+    GdiFlush();
+    uint64_t hash = 1469598103934665603ull ^ (static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(hgt));
+    hash ^= static_cast<uint64_t>(static_cast<uint32_t>(r.left)) << 16 ^ static_cast<uint32_t>(r.top);
+    const auto* p = static_cast<const uint32_t*>(bits_);
+    for (size_t i = 0, n = static_cast<size_t>(w) * hgt; i < n; ++i) hash = (hash ^ (p[i] & 0xFFFFFF)) * 1099511628211ull;
+    return hash;
+  }
+
+ private:
+  HDC screen_;
+  HDC mem_;
+  HBITMAP bmp_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
 
 int Gaps(const std::vector<std::wstring>& a) {
   if (a.size() < 4) return Usage();
@@ -552,21 +584,23 @@ int Gaps(const std::vector<std::wstring>& a) {
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
   };
-  std::optional<uint64_t> last = ScreenHash(*h);
-  double last_change = -1, max_gap = 0, sum_gap = 0;
-  long long changes = 0, gaps = 0, over = 0;
+  ScreenGrabber grabber;
+  std::optional<uint64_t> last = grabber.Hash(*h);
+  double last_change = -1, max_gap = 0, max_gap_end = 0, sum_gap = 0;
+  long long changes = 0, gaps = 0, over = 0, failed = 0;
   bool lost = false;
   while (elapsed_ms() < seconds * 1000) {
     Sleep(every);
     if (!IsWindow(*h)) { lost = true; break; }
-    const auto hash = ScreenHash(*h);
-    if (!hash || hash == last) continue;
+    const auto hash = grabber.Hash(*h);
+    if (!hash) { ++failed; continue; }
+    if (hash == last) continue;
     last = hash;
     const double t = elapsed_ms();
     ++changes;
     if (last_change >= 0) {
       const double gap = t - last_change;
-      max_gap = gap > max_gap ? gap : max_gap;
+      if (gap > max_gap) { max_gap = gap; max_gap_end = t; }
       sum_gap += gap;
       ++gaps;
       over += gap > 1100.0;
@@ -575,13 +609,15 @@ int Gaps(const std::vector<std::wstring>& a) {
   }
   // The time since the last change counts as a gap too: a clock that stopped for good has one.
   const double tail = last_change >= 0 ? elapsed_ms() - last_change : elapsed_ms();
-  if (tail > max_gap) max_gap = tail;
+  if (tail > max_gap) { max_gap = tail; max_gap_end = elapsed_ms(); }
   if (tail > 1100.0) ++over;
   Out(L"changes=" + Num(changes));
   Out(L"gap_max_ms=" + Num(static_cast<long long>(max_gap)));
+  Out(L"gap_max_end_ms=" + Num(static_cast<long long>(max_gap_end)));
   Out(L"gap_mean_ms=" + Num(gaps ? static_cast<long long>(sum_gap / static_cast<double>(gaps)) : 0));
   Out(L"over_1100=" + Num(over));
   Out(L"lost=" + Num(lost));
+  Out(L"failed_grabs=" + Num(failed));
   return 0;
 }
 
