@@ -111,22 +111,9 @@ wine_tests() {
   bash tests/harness/session.sh start build/cross-test || return 1
   session_started=1
   local status=0
-  if ! run_ctest "$logs/cross-ctest.log" --preset cross-test --timeout 900; then
-    # Wine under a window manager now and then misplaces a window it hands over to the manager (a
-    # drag or a menu then starts from the wrong place), and such a state can last for the session.
-    # A test that failed is run once more in a fresh session, and the log says so; a test that
-    # fails twice fails the run.
-    local retried
-    retried=$(sed -n '/The following tests FAILED:/,$ s/^[[:space:]]*[0-9][0-9]* - \([^ ]*\) (.*)$/\1/p' \
-      "$logs/cross-ctest.log" | paste -sd ' ')
-    echo "test: running the failed Wine tests once more, in a new session: $retried"
-    failed=$((failed - $(wc -w <<<"$retried")))
-    stop_session || { echo "test: the session left processes running"; status=1; }
-    bash tests/harness/session.sh start build/cross-test || return 1
-    session_started=1
-    run_ctest "$logs/cross-ctest-rerun.log" --preset cross-test --timeout 900 --rerun-failed || status=1
-    ((status == 0)) && echo "test: passed on the second run: $retried"
-  fi
+  # No second chance for a failed test: the tests wait on conditions with generous limits, and the
+  # one clock that a window manager quirk could spoil is kept out of its hands (tests/harness/lib.sh).
+  run_ctest "$logs/cross-ctest.log" --preset cross-test --timeout 900 || status=1
   stop_session || { echo "test: the session left processes running"; status=1; }
   ls build/cross-test/session/shots/*.png >/dev/null 2>&1 && echo "screenshots: $root/build/cross-test/session/shots/"
   return $status

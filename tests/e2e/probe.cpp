@@ -42,6 +42,20 @@
 //   probe hold PATH [--seconds S]    opens the file for reading and shares it for reading only, so others
 //                                    can read it but neither write, replace nor delete it; prints ready=1
 //                                    and holds it until killed or S seconds (default 600) have passed
+//   probe menu-command CLASS ITEM [TIMEOUT_MS]  opens the context menu of the first window of CLASS as
+//                                    the keyboard's menu key would (WM_CONTEXTMENU), just below the window
+//                                    so that it covers nothing of it, and chooses the ITEMth selectable
+//                                    item (arrow key presses posted to the menu, then Return; 0: Escape,
+//                                    nothing chosen); waits until the menu is gone: chosen=ITEM ms=
+//                                    (open to gone), or chosen=0 and 1 when the menu did not open or close
+//   probe menu-loop CLASS SECONDS ITEM...  menu-command over and over, the items in turn, until SECONDS
+//                                    have passed or the window is gone: a line per command (chosen=ITEM
+//                                    ms=, or failed=ITEM), then commands=N failed=N
+//   probe gaps CLASS SECONDS [--every MS]  grabs the window's pixels from the screen every MS (default 10)
+//                                    milliseconds and times each change: changes= gap_max_ms= gap_max_end_ms=
+//                                    (when, from the start, the longest gap ended) gap_mean_ms=
+//                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
+//                                    failed_grabs= (grabs that failed; they count as no change)
 #include <windows.h>
 
 #include <cstdint>
@@ -198,7 +212,7 @@ void Describe(HWND h) {
 
 int Usage() {
   Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|menu|close|foreground|topmost-window|color-window|"
-      L"focus-window|focus-state|msgbox|watch|hold ... (see the header of probe.cpp)");
+      L"focus-window|focus-state|msgbox|watch|hold|menu-command|menu-loop|gaps ... (see the header of probe.cpp)");
   return 2;
 }
 
@@ -413,6 +427,200 @@ int HoldFile(const std::vector<std::wstring>& a) {
   return 0;
 }
 
+// --- driving the menu, timing what the screen shows ---------------------------------------------
+
+DWORD WindowPid(HWND h) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  return pid;
+}
+
+std::optional<HWND> OpenMenuOf(DWORD pid) {
+  for (HWND h : TopLevelWindows())
+    if (ClassOf(h) == L"#32768" && IsWindowVisible(h) && WindowPid(h) == pid) return h;
+  return std::nullopt;
+}
+
+void PostKey(HWND h, WPARAM vk) {
+  PostMessageW(h, WM_KEYDOWN, vk, 1);
+  PostMessageW(h, WM_KEYUP, vk, 0xC0000001);
+}
+
+// Opens the menu and chooses ITEM (0: none). Returns the time from the request to the menu being gone,
+// or -1 when it did not open or did not close in time.
+long long MenuCommand(HWND target, int item, DWORD limit) {
+  const DWORD pid = WindowPid(target);
+  RECT r{};
+  GetWindowRect(target, &r);
+  const DWORD start = GetTickCount();
+  if (!PostMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(r.left, r.bottom + 4)))
+    return -1;
+  std::optional<HWND> menu;
+  while (!(menu = OpenMenuOf(pid))) {
+    if (GetTickCount() - start >= limit || !IsWindow(target)) return -1;
+    Sleep(5);
+  }
+  for (int i = 0; i < item; ++i) PostKey(*menu, VK_DOWN);
+  PostKey(*menu, item > 0 ? VK_RETURN : VK_ESCAPE);
+  while (OpenMenuOf(pid)) {
+    if (GetTickCount() - start >= limit) return -1;
+    Sleep(5);
+  }
+  return static_cast<long long>(GetTickCount() - start);
+}
+
+int MenuCommandCmd(const std::vector<std::wstring>& a) {
+  if (a.size() < 4) return Usage();
+  const DWORD limit = a.size() > 4 ? static_cast<DWORD>(_wtoi(a[4].c_str())) : 20000;
+  const auto h = Find(a[2], L"", true);
+  if (!h) { Out(L"found=0"); return 1; }
+  const int item = _wtoi(a[3].c_str());
+  const long long ms = MenuCommand(*h, item, limit);
+  if (ms < 0) { Out(L"chosen=0"); return 1; }
+  Out(L"chosen=" + Num(item));
+  Out(L"ms=" + Num(ms));
+  return 0;
+}
+
+int MenuLoop(const std::vector<std::wstring>& a) {
+  if (a.size() < 5) return Usage();
+  const DWORD seconds = static_cast<DWORD>(_wtoi(a[3].c_str()));
+  std::vector<int> items;
+  for (size_t i = 4; i < a.size(); ++i) items.push_back(_wtoi(a[i].c_str()));
+  const DWORD start = GetTickCount();
+  long long commands = 0, failed = 0;
+  for (size_t n = 0; GetTickCount() - start < seconds * 1000; ++n) {
+    const auto h = Find(a[2], L"", true);
+    if (!h) break;
+    const int item = items[n % items.size()];
+    const long long ms = MenuCommand(*h, item, 5000);
+    if (ms < 0) {
+      ++failed;
+      Out(L"failed=" + Num(item));
+    } else {
+      ++commands;
+      Out(L"chosen=" + Num(item) + L" ms=" + Num(ms));
+    }
+  }
+  Out(L"commands=" + Num(commands));
+  Out(L"failed=" + Num(failed));
+  return 0;
+}
+
+// A checksum of the window's pixels as the screen shows them. The screen DC, the memory DC and the
+// bitmap are made once and kept (a new bitmap only when the window's size changes): made afresh for
+// every grab, a long run at 100 grabs a second exhausted Wine's GDI objects and the grabs failed.
+class ScreenGrabber {
+ public:
+  ScreenGrabber() : screen_(GetDC(nullptr)), mem_(CreateCompatibleDC(screen_)) {}
+  ~ScreenGrabber() {
+    if (bmp_) {
+      SelectObject(mem_, old_);
+      DeleteObject(bmp_);
+    }
+    DeleteDC(mem_);
+    ReleaseDC(nullptr, screen_);
+  }
+  ScreenGrabber(const ScreenGrabber&) = delete;
+  ScreenGrabber& operator=(const ScreenGrabber&) = delete;
+
+  // nullopt when the window is gone or the grab failed.
+  std::optional<uint64_t> Hash(HWND h) {
+    RECT r{};
+    if (!GetWindowRect(h, &r)) return std::nullopt;
+    const int w = r.right - r.left, hgt = r.bottom - r.top;
+    if (w <= 0 || hgt <= 0) return 0;
+    if (w != w_ || hgt != h_) {
+      if (bmp_) {
+        SelectObject(mem_, old_);
+        DeleteObject(bmp_);
+        bmp_ = nullptr;
+      }
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = w;
+      bi.bmiHeader.biHeight = -hgt;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      bmp_ = CreateDIBSection(screen_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+      if (!bmp_) { w_ = h_ = 0; return std::nullopt; }
+      old_ = SelectObject(mem_, bmp_);
+      w_ = w;
+      h_ = hgt;
+    }
+    if (!BitBlt(mem_, 0, 0, w, hgt, screen_, r.left, r.top, SRCCOPY)) return std::nullopt;
+    GdiFlush();
+    uint64_t hash = 1469598103934665603ull ^ (static_cast<uint64_t>(w) << 32 | static_cast<uint32_t>(hgt));
+    hash ^= static_cast<uint64_t>(static_cast<uint32_t>(r.left)) << 16 ^ static_cast<uint32_t>(r.top);
+    const auto* p = static_cast<const uint32_t*>(bits_);
+    for (size_t i = 0, n = static_cast<size_t>(w) * hgt; i < n; ++i) hash = (hash ^ (p[i] & 0xFFFFFF)) * 1099511628211ull;
+    return hash;
+  }
+
+ private:
+  HDC screen_;
+  HDC mem_;
+  HBITMAP bmp_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
+
+int Gaps(const std::vector<std::wstring>& a) {
+  if (a.size() < 4) return Usage();
+  const double seconds = _wtof(a[3].c_str());
+  DWORD every = 10;
+  for (size_t i = 4; i < a.size(); ++i) {
+    if (a[i] == L"--every" && i + 1 < a.size()) every = static_cast<DWORD>(_wtoi(a[++i].c_str()));
+    else return Usage();
+  }
+  const auto h = Find(a[2], L"", true);
+  if (!h) { Out(L"found=0"); return 1; }
+  LARGE_INTEGER freq, t0, now;
+  QueryPerformanceFrequency(&freq);
+  QueryPerformanceCounter(&t0);
+  auto elapsed_ms = [&] {
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+  };
+  ScreenGrabber grabber;
+  std::optional<uint64_t> last = grabber.Hash(*h);
+  double last_change = -1, max_gap = 0, max_gap_end = 0, sum_gap = 0;
+  long long changes = 0, gaps = 0, over = 0, failed = 0;
+  bool lost = false;
+  while (elapsed_ms() < seconds * 1000) {
+    Sleep(every);
+    if (!IsWindow(*h)) { lost = true; break; }
+    const auto hash = grabber.Hash(*h);
+    if (!hash) { ++failed; continue; }
+    if (hash == last) continue;
+    last = hash;
+    const double t = elapsed_ms();
+    ++changes;
+    if (last_change >= 0) {
+      const double gap = t - last_change;
+      if (gap > max_gap) { max_gap = gap; max_gap_end = t; }
+      sum_gap += gap;
+      ++gaps;
+      over += gap > 1100.0;
+    }
+    last_change = t;
+  }
+  // The time since the last change counts as a gap too: a clock that stopped for good has one.
+  const double tail = last_change >= 0 ? elapsed_ms() - last_change : elapsed_ms();
+  if (tail > max_gap) { max_gap = tail; max_gap_end = elapsed_ms(); }
+  if (tail > 1100.0) ++over;
+  Out(L"changes=" + Num(changes));
+  Out(L"gap_max_ms=" + Num(static_cast<long long>(max_gap)));
+  Out(L"gap_max_end_ms=" + Num(static_cast<long long>(max_gap_end)));
+  Out(L"gap_mean_ms=" + Num(gaps ? static_cast<long long>(sum_gap / static_cast<double>(gaps)) : 0));
+  Out(L"over_1100=" + Num(over));
+  Out(L"lost=" + Num(lost));
+  Out(L"failed_grabs=" + Num(failed));
+  return 0;
+}
+
 // --- reading commands ----------------------------------------------------------------------------
 
 void Walk(HWND parent, int depth, int& index) {
@@ -540,6 +748,9 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"msgbox" && a.size() >= 4) return MessageBoxText(a[2], static_cast<DWORD>(_wtoi(a[3].c_str())));
   if (cmd == L"watch") return WatchRect(a);
   if (cmd == L"hold") return HoldFile(a);
+  if (cmd == L"menu-command") return MenuCommandCmd(a);
+  if (cmd == L"menu-loop") return MenuLoop(a);
+  if (cmd == L"gaps") return Gaps(a);
   if (cmd == L"topmost-window") return ColorWindow(a, true);
   if (cmd == L"color-window") return ColorWindow(a, false);
   if (cmd == L"focus-window") return FocusWindow(a);

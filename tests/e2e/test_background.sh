@@ -7,7 +7,7 @@
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
 dir=$(settings_dir)
-ini=$dir/raviraz_uvuza.ini
+ini=$(settings_ini)
 
 # Colours as #RRGGBB for the windows and as the COLORREF (0x00BBGGRR) that probe pixel prints.
 BESIDE='#3366CC' BESIDE_REF=0x00cc6633    # the screen at the sample point
@@ -20,10 +20,9 @@ window() {
   local kind=$1 name=$2
   shift 2
   start_win "$name" "$CLOCK_BUILD_DIR/probe.exe" "$kind" "$@" --seconds 120
-  wait_until 20 grep -q '^ready=1' "$TEST_DIR/$name.out" || fail "$name did not open: $(cat "$TEST_DIR/$name.err")"
+  wait_ready "$name"
   eval "${name}_PID=$LAST_PID"
 }
-clock_rect() { read -r L T R B <<<"$(window_rect Tclockform)"; }
 pixel() { probe pixel "$1" "$2" | kv pixel; }
 margin_is() { [[ $(pixel $((R - 2)) $((T + 1))) == "$1" ]]; }  # right margin, inside the window
 root_at_probe_point() { probe at $((L + 10)) $((T + 10)) | kv root_class; }
@@ -36,7 +35,7 @@ clock_above() {
 }
 hwnd_of() { tr -d '\r' <"$TEST_DIR/$1.out" | kv hwnd; }
 
-xdotool mousemove 1919 1079  # the pointer away from the clock: no hover colour
+park_pointer  # away from the clock: no hover colour
 reset_settings
 mkdir -p "$dir"
 # The clock at (960, 540); the window behind it is there before it, the one beside it comes later.
@@ -44,22 +43,24 @@ window color-window behind 960 540 400 150 "$BEHIND"
 
 # --- 1. Opaque: the background follows the screen beside the window at the next watchdog tick ------
 start_clock
-wait_window Tclockform 30 >/dev/null
+wait_window Tclockform >/dev/null
 clock_rect
 sleep 1.5  # past the one-shot match a second after start: from now on only the watchdog matches
 desktop=$(pixel $((L - 2)) $((T - 2)))
 margin_is "$desktop" || fail "background $(pixel $((R - 2)) $((T + 1))) is not the desktop's $desktop"
 window color-window beside $((L - 60)) $((T - 60)) 60 60 "$BESIDE"
 assert_eq "$BESIDE_REF" "$(pixel $((L - 2)) $((T - 2)))" "the colour beside the clock"
+# The limits of 6 and 7 s in sections 1 and 2 and 6 s in section 4 are the claim itself: the watchdog
+# runs every 5 s.
 start=$(date +%s%N)
 _beside() { margin_is "$BESIDE_REF"; }
 wait_until 6 _beside || fail "the background did not follow within 6 s: $(pixel $((R - 2)) $((T + 1)))"
 echo "background followed after $((($(date +%s%N) - start) / 1000000)) ms"
 
-# --- 3. Opaque: a covered clock is lifted back on top, and the focus stays where it was ------------
+# --- 2. Opaque: a covered clock is lifted back on top, and the focus stays where it was ------------
 window focus-window focus 100 100 400 300
 _focused() { probe focus-state | grep -qx foreground=1; }
-wait_until 10 _focused || fail "the focus window did not get the focus: $(probe foreground)"
+wait_until "$WAIT_S" _focused || fail "the focus window did not get the focus: $(probe foreground)"
 # Over the probe point and the right margin, not over the sample point.
 window topmost-window cover $((L + 5)) "$T" $((R - L + 50)) 100 "$COVER"
 cover=$(hwnd_of cover)
@@ -72,28 +73,26 @@ state=$(probe focus-state)
 assert_eq 1 "$(kv foreground <<<"$state")" "the focus window is still the foreground window"
 assert_eq 0 "$(kv lost <<<"$state")" "the focus window never lost the activation"
 _shown() { margin_is "$BESIDE_REF"; }
-wait_until 2 _shown || fail "on screen the clock is still covered: $(pixel $((R - 2)) $((T + 1)))"
+wait_until "$WAIT_S" _shown || fail "on screen the clock is still covered: $(pixel $((R - 2)) $((T + 1)))"
 kill "$cover_PID" "$focus_PID"
 stop_clock || fail "the clock did not close"
 assert_contains "$(tr -d '\r' <"$ini")" "menutouming=0"
 
-# --- 2. Transparent: the sampled colour is the see-through key; the digits stay ---------------------
-sed -i 's/^menutouming=0\r$/menutouming=1\r/' "$ini"
+# --- 3. Transparent: the sampled colour is the see-through key; the digits stay ---------------------
+ini_set menutouming 1
 start_clock
-info=$(wait_window Tclockform 30)
+info=$(wait_window Tclockform)
 clock_rect
 _keyed() {
   info=$(probe find Tclockform)
   [[ $(kv layered <<<"$info") == 1 && $(kv colorkey <<<"$info") == "$BESIDE_REF" ]]
 }
-wait_until 3 _keyed || fail "not layered with the key $BESIDE_REF: $(tr '\n' ' ' <<<"$info")"
+wait_until "$WAIT_S" _keyed || fail "not layered with the key $BESIDE_REF: $(tr '\n' ' ' <<<"$info")"
 (($(kv lwa_flags <<<"$info") & 1)) || fail "LWA_COLORKEY missing: lwa_flags=$(kv lwa_flags <<<"$info")"
 _see_through() { margin_is "$BEHIND_REF"; }
-wait_until 3 _see_through || fail "the background does not show what lies behind: $(pixel $((R - 2)) $((T + 1)))"
-shot=$(screenshot background-transparent)
-red=$(convert "$shot" -crop "$((R - L))x$((B - T))+$L+$T" +repage -fill black +opaque '#FF0000' \
-      -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:)
-((red > 30)) || fail "only $red red digit pixels in the transparent clock ($shot)"
+wait_until "$WAIT_S" _see_through || fail "the background does not show what lies behind: $(pixel $((R - 2)) $((T + 1)))"
+red=$(colour_pixels background-transparent '#FF0000')
+((red > 30)) || fail "only $red red digit pixels in the transparent clock ($SESSION_DIR/shots/background-transparent.png)"
 
 # --- 4. Transparent: the watchdog matches the colour again but never lifts the clock -----------------
 sleep 1.5  # past the one-shot match

@@ -4,16 +4,11 @@
 # the pointer on the time turns it sky blue, a right click opens the menu, and closing saves.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
-# Wine hands a window to the window manager when it is first activated, and now and then it then
-# loses track of the window's place (it believes the window stands at 0,0 inside the manager's frame
-# while the screen shows it elsewhere). This clock is kept out of the window manager's hands, as
-# real Windows keeps it: the setting is read when the program starts and is taken back afterwards.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-restore_managed() { wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true; }
-trap 'restore_managed; _lib_cleanup' EXIT
+# --- 1. The window: class, styles, place and size -----------------------------------------------------
+# The drag below activates the clock: it stays out of the window manager's hands (see lib.sh).
 reset_settings
-start_clock
-info=$(wait_window Tclockform 30)
+start_clock --unmanaged
+info=$(wait_window Tclockform)
 assert_eq 0x00000088 "$(kv exstyle <<<"$info")" "extended style: tool window, topmost, nothing else"
 assert_eq 0x00000000 "$(kv owner <<<"$info")" "no owner window"
 assert_eq "" "$(kv title <<<"$info")" "no title"
@@ -21,95 +16,80 @@ read -r l t r b <<<"$(kv rect <<<"$info")"
 assert_eq "960 540" "$l $t" "default place: top-left corner at the screen's centre"
 ((r - l > 60 && b - t > 20)) || fail "window size $((r - l))x$((b - t))"
 
-# Wait for the first tick's layout and look at it: red digits on the background beside the window.
-sleep 2
-info=$(probe find Tclockform)
-read -r l t r b <<<"$(kv rect <<<"$info")"
-shot=$(screenshot clock-window)
-red=$(convert "$shot" -crop "$((r - l))x$((b - t))+$l+$t" +repage -fill black +opaque '#FF0000' \
-      -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:)
-((red > 30)) || fail "only $red pure red pixels in the clock window ($shot)"
-bg_outside=$(convert "$shot" -format '%[pixel:p{'"$((l - 2))"','"$((t - 2))"'}]' info:)
-bg_inside=$(convert "$shot" -format '%[pixel:p{'"$((r - 2))"','"$((t + 1))"'}]' info:)
-assert_eq "$bg_outside" "$bg_inside" "background matched to the screen beside the window"
+# --- 2. The first tick's layout: red digits on the background beside the window -----------------------
+red_drawn() { clock_rect; (($(colour_pixels clock-window '#FF0000') > 30)); }
+wait_until "$WAIT_S" red_drawn || fail "only $(colour_pixels clock-window '#FF0000') pure red pixels in the clock window"
+# The background is matched a second after the start.
+bg_matched() {
+  local shot
+  shot=$(screenshot clock-window)
+  bg_outside=$(convert "$shot" -format '%[pixel:p{'"$((L - 2))"','"$((T - 2))"'}]' info:)
+  bg_inside=$(convert "$shot" -format '%[pixel:p{'"$((R - 2))"','"$((T + 1))"'}]' info:)
+  [[ $bg_outside == "$bg_inside" ]]
+}
+wait_until "$WAIT_S" bg_matched || assert_eq "$bg_outside" "$bg_inside" "background matched to the screen beside the window"
 
-# Hover on the time: sky blue, and back when the pointer leaves. The watchdog matches the background
-# again every 5 s even under the pointer, so a hover that it happens to undo at once is tried again.
-sky() { [[ $(probe pixel $((r - 2)) $((t + 1)) | kv pixel) == 0x00f0caa6 ]]; }
-hovered=0
-for attempt in 1 2 3; do
-  xdotool mousemove $((l + 5)) $((t + 5)) sleep 0.1 mousemove $((l + 6)) $((t + 6))
-  if wait_until 2 sky; then hovered=1; break; fi
-  xdotool mousemove 20 20
+# --- 3. Hover on the time: sky blue, and back when the pointer leaves ---------------------------------
+# The watchdog matches the background again every 5 s even under the pointer, so the hover colour
+# may be undone at once by it: the pointer comes back until the colour shows (that is the product's
+# rule, not the window manager's).
+sky() { [[ $(probe pixel $((R - 2)) $((T + 1)) | kv pixel) == 0x00f0caa6 ]]; }
+hover() { xdotool mousemove $((L + 5)) $((T + 5)) sleep 0.1 mousemove $((L + 6)) $((T + 6)); }
+hovered() {
+  hover
+  wait_until 2 sky && return 0
+  park_pointer 20 20
   sleep 0.5
-done
-((hovered)) || fail "no sky-blue hover: $(probe pixel $((r - 2)) $((t + 1)))"
-xdotool mousemove 20 20
+  return 1
+}
+wait_until "$WAIT_S" hovered || fail "no sky-blue hover: $(probe pixel $((R - 2)) $((T + 1)))"
+park_pointer 20 20
 unsky() { ! sky; }
-wait_until 5 unsky || fail "the hover colour stayed after the pointer left"
+wait_until "$WAIT_S" unsky || fail "the hover colour stayed after the pointer left"
 
-# Drag with the left button held on the time. Wine hands a window to the window manager when it is
-# first activated, and now and then it loses track of the window's place at that moment: it then
-# believes the window stands at 0,0 inside the manager's frame while the screen shows it elsewhere,
-# for the rest of that window's life. A drag that did not follow the pointer is therefore tried
-# again with a new clock; it must follow the pointer exactly within three tries.
+# --- 4. Drag with the left button held on the time: the window follows the pointer exactly ------------
 drag() {  # drag DX DY: press on the time, move in steps, release
-  xdotool mousemove $((l + 10)) $((t + 10))
+  xdotool mousemove $((L + 10)) $((T + 10))
   sleep 0.3
-  xdotool mousemove $((l + 11)) $((t + 11))
+  xdotool mousemove $((L + 11)) $((T + 11))
   sleep 0.2
-  xdotool mousemove $((l + 10)) $((t + 10))
+  xdotool mousemove $((L + 10)) $((T + 10))
   sleep 0.2
   xdotool mousedown 1
   sleep 0.2
   for step in 1 2 3 4 5 6 7 8 9 10; do
-    xdotool mousemove $((l + 10 + step * $1 / 10)) $((t + 10 + step * $2 / 10))
+    xdotool mousemove $((L + 10 + step * $1 / 10)) $((T + 10 + step * $2 / 10))
     sleep 0.05
   done
   sleep 0.2
   xdotool mouseup 1
-  # Once Wine has handed the window to the window manager, the move is the manager's, and a move it
-  # started after the button was already up keeps the pointer grabbed until Escape.
-  sleep 0.3
-  xdotool key Escape
 }
-moved() { read -r nl nt _ _ <<<"$(probe find Tclockform | kv rect)"; [[ $nl == $((l + 120)) && $nt == $((t + 60)) ]]; }
-followed=0
-for attempt in 1 2 3; do
-  read -r l t r b <<<"$(probe find Tclockform | kv rect)"
-  drag 120 60
-  if wait_until 3 moved; then followed=1; break; fi
-  echo "drag $attempt: the window stands at $(probe find Tclockform | kv rect), not $((l + 120)) $((t + 60))" >&2
-  stop_clock || true
-  reset_settings
-  start_clock
-  wait_window Tclockform 30 >/dev/null
-  sleep 1.5
-done
-((followed)) || fail "drag did not move the window with the pointer"
-read -r l t r b <<<"$(probe find Tclockform | kv rect)"
+clock_rect
+moved() { read -r nl nt _ _ <<<"$(window_rect Tclockform)"; [[ $nl == $((L + 120)) && $nt == $((T + 60)) ]]; }
+drag 120 60
+wait_until "$WAIT_S" moved || fail "drag did not move the window with the pointer: $(window_rect Tclockform), not $((L + 120)) $((T + 60))"
+clock_rect
 
+# --- 5. The wheel: one notch up makes the time bigger ---------------------------------------------------
+area=$((W * H))
+xdotool mousemove $((L + 10)) $((T + 10)) click 4
+grown() { read -r nl nt nr nb <<<"$(window_rect Tclockform)"; (((nr - nl) * (nb - nt) > area)); }
+wait_until "$WAIT_S" grown || fail "wheel up did not grow the window"
 
-# The wheel: one notch up makes the time bigger.
-area=$(((r - l) * (b - t)))
-xdotool mousemove $((l + 10)) $((t + 10)) click 4
-grown() { read -r nl nt nr nb <<<"$(probe find Tclockform | kv rect)"; (((nr - nl) * (nb - nt) > area)); }
-wait_until 5 grown || fail "wheel up did not grow the window"
-
-# A right click opens the context menu at the pointer; Escape closes it.
-xdotool mousemove $((l + 10)) $((t + 10)) click 3
+# --- 6. A right click opens the context menu at the pointer; Escape closes it ---------------------------
+xdotool mousemove $((L + 10)) $((T + 10)) click 3
 menu_open() { probe find '#32768' | grep -q '^visible=1'; }
-wait_until 5 menu_open || fail "no popup menu after a right click"
+wait_until "$WAIT_S" menu_open || fail "no popup menu after a right click"
 xdotool key Escape
 menu_closed() { ! menu_open; }
-wait_until 5 menu_closed || fail "the menu stayed open"
+wait_until "$WAIT_S" menu_closed || fail "the menu stayed open"
 
-# Closing saves the place, the switches and the font; the font file is the component stream.
+# --- 7. Closing saves the place, the switches and the font; the font file is the component stream -----
 stop_clock
-ini=$(tr -d '\r' <"$(settings_dir)/raviraz_uvuza.ini")
+ini=$(tr -d '\r' <"$(settings_ini)")
 expected="[winstate]
-Top=$t
-Left=$l
+Top=$T
+Left=$L
 showlongdate=0
 showmiao=0
 showtime=1
@@ -118,7 +98,6 @@ menutouming=0
 lblcolor=clRed
 fontsize=25"
 assert_eq "$expected" "$ini" "settings file after closing"
-assert_eq 0 "$(grep -c $'[^\r]$' "$(settings_dir)/raviraz_uvuza.ini" || true)" "every line ends in CR LF"
-fnt="$(settings_dir)/raviraz_uvuza.fnt"
-assert_eq "ff0a00" "$(head -c 3 "$fnt" | od -An -tx1 | tr -d ' \n')" "font file header"
+assert_eq 0 "$(grep -c $'[^\r]$' "$(settings_ini)" || true)" "every line ends in CR LF"
+assert_eq "ff0a00" "$(head -c 3 "$(font_file)" | od -An -tx1 | tr -d ' \n')" "font file header"
 pass

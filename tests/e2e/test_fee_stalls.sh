@@ -5,38 +5,29 @@
 # read on the next ticks.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
-park_pointer() { xdotool mousemove 1500 900 mousemove 1502 902; }
-requests_at_least() { (($(fee_request_count) >= $1)); }
+park_on_terminal() { park_pointer 1502 902; }  # Wine sees the pointer only over its own windows
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# The clock's pixels now, as a checksum.
-clock_pixels() {
-  local r shot
-  r=($(probe find Tclockform | kv rect))
-  shot=$(screenshot "$1")
-  convert "$shot" -crop "$((r[2] - r[0]))x$((r[3] - r[1]))+${r[0]}+${r[1]}" -depth 8 rgb:- | md5sum
-}
-assert_ticking() {  # the displayed time changes within 1.5 s
-  local a b
-  a=$(clock_pixels "$1-a")
-  sleep 1.5
-  b=$(clock_pixels "$1-b")
-  [[ $a != "$b" ]] || fail "$1: the clock's picture did not change in 1.5 s"
+# The displayed time changes within 1.5 s.
+assert_ticking() {
+  clock_rect
+  clock_ticks 1.5 || fail "$1: the clock's picture did not change in 1.5 s"
+  screenshot "$1" >/dev/null
 }
 
 reset_settings
 fee_map '{"*": {"mode": "silent"}, "ag2412": "0.5元|白银 手续费"}'
 start_fee_service
 
-# --- the fee service accepts and never answers ------------------------------------------------------
+# --- 1. The fee service accepts and never answers -----------------------------------------------------
 start_quote_terminal "contract=rb2410"
-park_pointer
+park_on_terminal
 start_clock
-wait_window Tclockform 20 >/dev/null
-wait_until 10 requests_at_least 1 || fail "no fee request within 10 s"
+wait_window Tclockform >/dev/null
+wait_until "$WAIT_S" fee_requests_at_least 1 || fail "no fee request within $WAIT_S s"
 t1=$(now_ms)
 assert_ticking silent-service
-wait_until 10 requests_at_least 2 || fail "the silent lookup was not tried again within 10 s"
+wait_until 10 fee_requests_at_least 2 || fail "the silent lookup was not tried again within 10 s"
 gap=$(($(now_ms) - t1))
 echo "silent service: second request ${gap} ms after the first"
 ((gap >= 4000)) || fail "the lookup gave up after ${gap} ms, before its limit"
@@ -45,16 +36,17 @@ start=$(now_ms)
 stop_clock 3 || fail "the clock did not close within 3 s while a lookup was under way"
 echo "closed in $(($(now_ms) - start)) ms with a lookup under way"
 
-# --- the terminal stops answering messages ------------------------------------------------------------
+# --- 2. The terminal stops answering messages ---------------------------------------------------------
 terminal_set "contract=ag2412" hang
-sleep 0.5  # the terminal takes the control file every 100 ms
+hung() { probe tree QuoteTerminalFrame | grep "^index=131 " | grep -q 'text=<no answer>'; }
+wait_until "$WAIT_S" hung || fail "the terminal did not stop answering"
 before=$(fee_request_count)
 start_clock
-wait_window Tclockform 20 >/dev/null
+wait_window Tclockform >/dev/null
 assert_ticking hung-terminal
 assert_eq "$before" "$(fee_request_count)" "requests while the terminal is hung"
 terminal_set "contract=ag2412"
-wait_until 10 requests_at_least $((before + 1)) || fail "no request after the terminal answered again"
+wait_until "$WAIT_S" fee_requests_at_least $((before + 1)) || fail "no request after the terminal answered again"
 assert_contains "$(head -n1 "$(fee_requests | tail -n1)")" "/instrumentid/ag2412?type=desc" "request after the hang"
-stop_clock 5 || fail "the clock did not close"
+stop_clock || fail "the clock did not close"
 pass

@@ -8,7 +8,7 @@ reset_settings
 [[ -d $(appdata_dir) ]] || fail "APPDATA is not a folder: $(appdata_dir)"
 
 start_clock
-info=$(wait_window Tclockform 30)
+info=$(wait_window Tclockform)
 read -r left top right bottom <<<"$(kv rect <<<"$info")"
 ((right > left && bottom > top)) || fail "clock window has no area: $info"
 
@@ -20,7 +20,7 @@ colours=$(convert "$shot" -crop "$((right - left))x$((bottom - top))+$left+$top"
 
 stop_clock 15 || fail "the clock did not close on WM_CLOSE"
 assert_eq 0 "$CLOCK_STATUS" "clock exit status"
-probe gone Tclockform 5000 >/dev/null || fail "a clock window is still there"
+wait_gone Tclockform "a clock window"
 # Closing saves the settings into APPDATA\veltrano: the folder the harness names is the one Wine uses.
 [[ -f $(settings_dir)/raviraz_uvuza.ini ]] || fail "no settings file in $(settings_dir) after closing"
 pass

@@ -8,23 +8,21 @@
 # Win32-layer tests check them in-process.)
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
-xdotool mousemove 1919 1079  # the pointer away from where the clock appears
+park_pointer  # away from where the clock appears
 site=${CLOCK_SITE_HOST:-www.veltrano.example}
 dir=$(settings_dir)
-ini=$dir/raviraz_uvuza.ini
-fnt=$dir/raviraz_uvuza.fnt
+ini=$(settings_ini)
+fnt=$(font_file)
 
 # Selectable items from the top (separators are skipped by the arrow keys).
-ITEM_USAGE=1 ITEM_COLOUR=2 ITEM_FONT=3 ITEM_SECONDS=6 ITEM_TRANSPARENT=7 ITEM_FEE=8 ITEM_TOOLS=9
-ITEM_FEE_LIST=10 ITEM_EXIT=11
-
-clock_rect() { read -r L T R B <<<"$(window_rect Tclockform)"; W=$((R - L)); H=$((B - T)); }
+ITEM_USAGE=1 ITEM_COLOUR=2 ITEM_FONT=3 ITEM_SECONDS=6 ITEM_TRANSPARENT=7 ITEM_FEE=8 ITEM_NET_TIME=9 ITEM_TOOLS=10
+ITEM_FEE_LIST=11 ITEM_EXIT=12
 
 # Right click at X Y; the menu must open with its top-left corner at the pointer.
 open_menu() {
   local x=$1 y=$2 info
   xdotool mousemove "$x" "$y" click 3
-  info=$(wait_window '#32768' 5)
+  info=$(wait_window '#32768')
   read -r ml mt _ <<<"$(kv rect <<<"$info")"
   assert_eq "$x $y" "$ml $mt" "the menu opens at the pointer"
   assert_eq "$(probe find Tclockform | kv pid)" "$(kv pid <<<"$info")" "the menu belongs to the clock"
@@ -34,24 +32,23 @@ choose() {
   local n=$1 final=${2-Return} keys=()
   for ((i = 0; i < n; i++)); do keys+=(Down); done
   [[ -n $final ]] && keys+=("$final")
-  xdotool key "${keys[@]}"
+  press "${keys[@]}"
 }
-menu_gone() { probe gone '#32768' 5000 >/dev/null || fail "the menu stayed open"; }
+menu_gone() { wait_gone '#32768' "the menu"; }
 
 # Marks both files as old, so that a rewrite shows in their modification times.
 age_files() { touch -d '2001-01-01 00:00:00' "$ini" "$fnt"; }
 is_old() { [[ $(stat -c %Y "$1") == "$(date -d '2001-01-01 00:00:00' +%s)" ]]; }
 both_rewritten() { ! is_old "$ini" && ! is_old "$fnt"; }
-ini_has() { tr -d '\r' <"$ini" 2>/dev/null | grep -qx "$1"; }
 
 reset_settings
 : >"$BROWSER_LOG"
 start_clock
-wait_window Tclockform 30 >/dev/null
+wait_window Tclockform >/dev/null
 clock_rect
 time_width=$W
 
-# --- usage box -------------------------------------------------------------------------------------
+# --- 1. Usage box -------------------------------------------------------------------------------------
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_USAGE
 usage=(
@@ -65,27 +62,26 @@ usage=(
 )
 expected=$(printf '%s\\r' "${usage[@]}")
 expected=${expected%\\r}  # lines separated by a lone CR, nothing after the last
-box=$(probe msgbox vedu 5000) || fail "no usage box"
+box=$(probe msgbox vedu $((WAIT_S * 1000))) || fail "no usage box"
 assert_eq "$expected" "$(kv text <<<"$box")" "usage text"
 [[ $(kv buttons <<<"$box") != *"|"* ]] || fail "the usage box has more than one button"
-xdotool key Return
-probe gone '#32770' 5000 >/dev/null || fail "the usage box stayed after Return"
+dismiss_box Return "the usage box"
 
-# --- web pages: handed to the browser, nothing saved ----------------------------------------------
+# --- 2. Web pages: handed to the browser, nothing saved -----------------------------------------------
 for page in "$ITEM_TOOLS https://$site/p/2395" "$ITEM_FEE_LIST https://$site/shouxufei"; do
   read -r item address <<<"$page"
   open_menu $((L + 10)) $((T + 10))
   choose "$item"
   _opened() { [[ $(tail -n1 "$BROWSER_LOG") == "$address" ]]; }
-  wait_until 5 _opened || fail "the browser did not get $address: $(browser_log)"
+  wait_until "$WAIT_S" _opened || fail "the browser did not get $address: $(browser_log)"
 done
 assert_eq 2 "$(wc -l <"$BROWSER_LOG")" "one browser launch per command"
 assert_eq "" "$(ls -A "$dir")" "opening pages writes no file"
 
-# --- seconds-only format: the window narrows at once, and the choice is saved at once -------------
+# --- 3. Seconds-only format: the window narrows at once, and the choice is saved at once --------------
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_SECONDS ''
-watch=$(probe watch Tclockform 3000 --key 13) || fail "the window did not change after the seconds-only format"
+watch=$(probe watch Tclockform $((WAIT_S * 1000)) --key 13) || fail "the window did not change after the seconds-only format"
 ms=$(kv ms <<<"$watch")
 ((ms <= 100)) || fail "the new format took ${ms} ms to show"
 ini_has showmiao=1 || fail "showmiao=1 not written at once: $(tr '\r\n' '| ' <"$ini" 2>/dev/null)"
@@ -94,42 +90,40 @@ clock_rect
 ((W * 2 < time_width)) || fail "the seconds-only window is not narrow: $W (time format: $time_width)"
 menu_gone
 
-# --- fee switch: saved at once ---------------------------------------------------------------------
+# --- 4. Fee switch: saved at once ---------------------------------------------------------------------
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_FEE
 _fee_off() { ini_has showmenufee=0; }
-wait_until 3 _fee_off || fail "showmenufee=0 not written"
+wait_until "$WAIT_S" _fee_off || fail "showmenufee=0 not written"
 
-# --- colour dialog cancelled: both files are written all the same ---------------------------------
+# --- 5. Colour dialog cancelled: both files are written all the same ----------------------------------
 age_files
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_COLOUR
-dialog=$(wait_window '#32770' 10)
+dialog=$(wait_window '#32770')
 [[ $(kv title <<<"$dialog") != vedu ]] || fail "a message box instead of the colour dialog"
-xdotool key Escape
-probe gone '#32770' 5000 >/dev/null || fail "the colour dialog stayed after Escape"
-wait_until 3 both_rewritten || fail "cancelling the colour dialog did not rewrite both files"
+dismiss_box Escape "the colour dialog"
+wait_until "$WAIT_S" both_rewritten || fail "cancelling the colour dialog did not rewrite both files"
 ini_has lblcolor=clRed || fail "the cancelled colour dialog changed the colour"
 
-# --- font dialog cancelled: nothing is written -----------------------------------------------------
+# --- 6. Font dialog cancelled: nothing is written -----------------------------------------------------
 age_files
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_FONT
-wait_window '#32770' 10 >/dev/null
-xdotool key Escape
-probe gone '#32770' 5000 >/dev/null || fail "the font dialog stayed after Escape"
+wait_window '#32770' >/dev/null
+dismiss_box Escape "the font dialog"
 sleep 0.5  # room for a wrong save to happen
 is_old "$ini" && is_old "$fnt" || fail "cancelling the font dialog wrote the files"
 
-# --- transparent switch: takes effect, writes nothing ---------------------------------------------
+# --- 7. Transparent switch: takes effect, writes nothing ----------------------------------------------
 open_menu $((L + 10)) $((T + 10))
 choose $ITEM_TRANSPARENT
 _layered() { probe find Tclockform | grep -q '^layered=1'; }
-wait_until 3 _layered || fail "the transparent switch did not make the window layered"
+wait_until "$WAIT_S" _layered || fail "the transparent switch did not make the window layered"
 sleep 0.5
 is_old "$ini" && is_old "$fnt" || fail "the transparent switch wrote the files"
 
-# --- exit: saves and ends the program ---------------------------------------------------------------
+# --- 8. Exit: saves and ends the program --------------------------------------------------------------
 # Only the digits take the mouse now: right-click on one of the red digit pixels.
 clock_rect
 shot=$(screenshot menu-transparent)
@@ -138,7 +132,7 @@ digit=$(convert "$shot" -crop "${W}x${H}+$L+$T" +repage txt:- | awk -F'[,: ]+' '
 read -r dx dy <<<"$digit"
 open_menu $((L + dx)) $((T + dy))
 choose $ITEM_EXIT
-wait_until 10 _lib_exited "$CLOCK_PID" || fail "the exit command did not end the program"
+wait_until "$WAIT_S" _lib_exited "$CLOCK_PID" || fail "the exit command did not end the program"
 stop_clock
 assert_eq 0 "$CLOCK_STATUS" "exit code"
 both_rewritten || fail "the exit command did not write both files"

@@ -6,10 +6,10 @@
 # while the clock keeps ticking and leave the old files as they were.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
-xdotool mousemove 1919 1079  # the pointer away from where the clock appears
+park_pointer  # away from where the clock appears
 dir=$(settings_dir)
-ini=$dir/raviraz_uvuza.ini
-fnt=$dir/raviraz_uvuza.fnt
+ini=$(settings_ini)
+fnt=$(font_file)
 design_fnt=$CLOCK_SOURCE_DIR/tests/fixtures/settings/design_font.fnt
 # The settings file's path as the program names it in messages, as probe msgbox escapes it.
 win_ini='C:\'${ini#"$WINEPREFIX/drive_c/"}
@@ -21,52 +21,31 @@ write_ini() {  # the lines, each ended with CR LF
   printf '%s\r\n' "$@" >"$ini"
 }
 
-clock_rect() { read -r L T R B <<<"$(window_rect Tclockform)"; W=$((R - L)); H=$((B - T)); }
-
-# Pixels of exactly COLOR (#RRGGBB) inside the clock window, on a screenshot.
-colour_pixels() {
-  local shot
-  shot=$(screenshot "$1")
-  convert "$shot" -crop "${W}x${H}+$L+$T" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
-    -format '%[fx:int(mean*w*h)]' info:
-}
-
-# The clock ticks: what the window shows changes within 3 s (every format shows the seconds).
-region_sum() { import -window root -crop "${W}x${H}+$L+$T" rgb:- 2>>"$TEST_DIR/import.err" | md5sum; }
-ticking() {
-  local first
-  clock_rect
-  first=$(region_sum)
-  _changed() { [[ $(region_sum) != "$first" ]]; }
-  wait_until 3 _changed
-}
+# The clock ticks: what its window shows changes.
+ticking() { clock_rect; clock_ticks; }
 
 # An error box captioned "vedu" with exactly this text and one button; leaves it open.
 expect_box() {
   local box
-  box=$(probe msgbox vedu 10000) || fail "no message box for: $1"
+  box=$(probe msgbox vedu $((WAIT_S * 1000))) || fail "no message box for: $1"
   assert_eq "$1" "$(kv text <<<"$box")" "message box text"
   [[ $(kv buttons <<<"$box") != *"|"* ]] || fail "more than one button: $(kv buttons <<<"$box")"
-}
-dismiss_box() {
-  xdotool key Return
-  probe gone '#32770' 5000 >/dev/null || fail "the message box stayed after Return"
 }
 # After a save that failed on closing: the error box, then the question whether to close anyway
 # (Yes and No, No the default). Leaves the question open.
 expect_close_anyway_question() {
   expect_box "Unable to write to $win_ini_escaped"
   ticking || fail "$1: the time stands still while the error is shown"
-  xdotool key Return
+  press Return
   _asked() { [[ $(kv text <<<"$(probe msgbox vedu 1000)") == "设置无法保存。仍然退出时钟吗？" ]]; }
-  wait_until 10 _asked || fail "$1: no question whether to close anyway"
+  wait_until "$WAIT_S" _asked || fail "$1: no question whether to close anyway"
   assert_contains "$(kv buttons <<<"$(probe msgbox vedu 1000)")" "|" "$1: the question has two buttons"
 }
 
 # --- 1. First start without a settings folder; the first save writes both files -------------------
 reset_settings
 start_clock
-wait_window Tclockform 30 >/dev/null
+wait_window Tclockform >/dev/null
 clock_rect
 assert_eq "960 540" "$L $T" "default place: the primary screen's centre"
 [[ -d $dir ]] || fail "the settings folder was not created at start"
@@ -93,7 +72,7 @@ for c in "${cases[@]}"; do
   reset_settings
   write_ini "${ini_lines[@]}"
   start_clock
-  wait_window Tclockform 30 >/dev/null
+  wait_window Tclockform >/dev/null
   ticking || fail "$name: the time does not change"
   clock_rect
   assert_eq "$place" "$L $T" "$name: place from the settings file"
@@ -116,8 +95,8 @@ reset_settings
 write_ini '[winstate]' 'Top=0x64' 'Left= 300' 'lblcolor=red'
 start_clock
 expect_box "'red' is not a valid integer value"
-dismiss_box
-wait_window Tclockform 10 >/dev/null
+dismiss_box Return "the message box"
+wait_window Tclockform >/dev/null
 ticking || fail "after the colour error the time does not change"
 clock_rect
 assert_eq "300 100" "$L $T" "the keys read before the colour apply"
@@ -126,14 +105,14 @@ n=$(colour_pixels settings-bad-colour '#FF0000')
 stop_clock || fail "the clock did not close"
 assert_contains "$(tr -d '\r' <"$ini")" "lblcolor=clRed" "the colour written back"
 
-# --- 5. An empty font file: reported, and the time has the settings file's size and colour ----------
+# --- 4. An empty font file: reported, and the time has the settings file's size and colour ----------
 reset_settings
 write_ini '[winstate]' 'showmiao=1' 'lblcolor=clBlue' 'fontsize=30'
 : >"$fnt"
 start_clock
 expect_box "Invalid stream format"
-dismiss_box
-wait_window Tclockform 10 >/dev/null
+dismiss_box Return "the message box"
+wait_window Tclockform >/dev/null
 ticking || fail "after the font error the time does not change"
 clock_rect
 assert_eq "${height[seconds]}" "$H" "height of 30 pt from the settings file"
@@ -143,7 +122,7 @@ stop_clock || fail "the clock did not close"
 assert_eq "ff0a00" "$(head -c 3 "$fnt" | od -An -tx1 | tr -d ' \n')" "the font file is whole again after a save"
 grep -q clBlue "$fnt" || fail "the font file does not hold the colour"
 
-# --- 4. Saves that cannot be written --------------------------------------------------------------
+# --- 5. Saves that cannot be written --------------------------------------------------------------
 # read-only: the settings file carries the read-only attribute (Wine's view of a file without write
 # permission); held: another program has it open and shares it for reading only.
 for way in read-only held; do
@@ -157,11 +136,11 @@ for way in read-only held; do
     held)
       start_win holder "$CLOCK_BUILD_DIR/probe.exe" hold "$win_ini"
       holder=$LAST_PID
-      wait_until 20 grep -q '^ready=1' "$TEST_DIR/holder.out" || fail "held: the file could not be held open"
+      wait_ready holder
       ;;
   esac
   start_clock
-  wait_window Tclockform 30 >/dev/null
+  wait_window Tclockform >/dev/null
   clock_rect
   narrow_before=$W
 
@@ -170,19 +149,19 @@ for way in read-only held; do
   probe close Tclockform >/dev/null
   expect_close_anyway_question "$way"
   ticking || fail "$way: the time stands still while the question is asked"
-  dismiss_box
+  dismiss_box Return "the question"
   probe find Tclockform | grep -q '^visible=1' || fail "$way: the window did not stay after the failed close"
   ticking || fail "$way: the time stands still after the failed close"
 
   # A format command saves at once: it fails alike, and the new format shows all the same.
   xdotool mousemove $((L + 10)) $((T + 10)) click 3
-  wait_window '#32768' 5 >/dev/null
+  wait_window '#32768' >/dev/null
   xdotool key Down Down Down Down Down Down Return  # the seconds-only format
   expect_box "Unable to write to $win_ini_escaped"
-  dismiss_box
-  xdotool mousemove 1919 1079
+  dismiss_box Return "the message box"
+  park_pointer
   _narrowed() { clock_rect; ((W * 2 < narrow_before)); }
-  wait_until 3 _narrowed || fail "$way: the seconds-only format did not show: $W wide"
+  wait_until "$WAIT_S" _narrowed || fail "$way: the seconds-only format did not show: $W wide"
   ticking || fail "$way: the time stands still after the failed format save"
 
   cmp "$TEST_DIR/old.ini" "$ini" || fail "$way: the settings file changed"
@@ -193,7 +172,7 @@ for way in read-only held; do
   # Once the file can be written again, closing saves and ends the program.
   case $way in
     read-only) chmod u+w "$ini" ;;
-    held) kill "$holder"; wait_until 5 _lib_exited "$holder" || fail "held: the holder did not stop" ;;
+    held) kill "$holder"; wait_until "$WAIT_S" _lib_exited "$holder" || fail "held: the holder did not stop" ;;
   esac
   stop_clock || fail "$way: the clock did not close once the file was writable"
   assert_contains "$(tr -d '\r' <"$ini")" "showmiao=1" "$way: the format saved on closing"
@@ -205,11 +184,11 @@ write_ini '[winstate]' 'Top=100' 'Left=300' 'showtime=1'
 cp "$ini" "$TEST_DIR/old.ini"
 chmod a-w "$ini"
 start_clock
-wait_window Tclockform 30 >/dev/null
+wait_window Tclockform >/dev/null
 probe close Tclockform >/dev/null
 expect_close_anyway_question "close anyway"
-xdotool key y  # Yes
-wait_until 10 _lib_exited "$CLOCK_PID" || fail "the clock did not end after Yes"
+press y  # Yes
+wait_until "$WAIT_S" _lib_exited "$CLOCK_PID" || fail "the clock did not end after Yes"
 wait "$CLOCK_PID" || true
 CLOCK_PID=
 cmp "$TEST_DIR/old.ini" "$ini" || fail "close anyway: the settings file changed"

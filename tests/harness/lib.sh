@@ -8,23 +8,38 @@
 # SESSION_DIR APPDATA BROWSER_LOG) plus TEST_NAME, TEST_DIR (a fresh folder for this test's files)
 # and CLOCK_TEST_ID (marks the test's processes).
 #
-# Programs:     start_clock [ARGS]          clock.exe in the background; CLOCK_PID
+# Every wait below waits on a condition with a generous limit (WAIT_S, 20 s, unless a test's claim is
+# itself about time): a loaded machine makes things slower, never wrong.
+#
+# Programs:     start_clock [--unmanaged] [ARGS]  clock.exe in the background; CLOCK_PID. --unmanaged
+#                                           keeps it out of the window manager's hands (see there)
 #               stop_clock [TIMEOUT_S]      WM_CLOSE to Tclockform, waits for the exit (CLOCK_STATUS);
 #                                           kills it and returns 1 when it does not close in time
 #               start_win NAME EXE [ARGS]   any Windows program in the background; LAST_PID
+#               wait_ready NAME             waits for a started program's "ready=1" line
 #               start_quote_terminal [LINES...]  the quote terminal stand-in with these control lines;
 #                                           TERMINAL_PID, TERMINAL_HWND
 #               terminal_set [LINES...]     replaces the terminal's control lines (it reads them in 100 ms)
 #               start_fee_service [ARGS]    the fee service stand-in on CLOCK_FEE_HOST's port; FEE_PID
 #               fee_map JSON                replaces the fee service's code -> reply map
 #               fee_requests                paths of the recorded raw requests, oldest first
-#               fee_request_count
+#               fee_request_count, fee_requests_at_least N
 # Win32 view:   probe ARGS                  tests/e2e/probe.cpp (see its header for commands and output)
 #               kv KEY                      value of KEY from key=value lines on stdin
 #               wait_window CLASS [TIMEOUT_S] [TITLE]   waits for a visible window, prints probe find's lines
+#               wait_gone CLASS WHAT        waits until no window of CLASS is left, else fails "WHAT stayed"
 #               window_rect CLASS           "left top right bottom" of the first window of CLASS
+#               clock_rect                  sets L T R B W H from the clock window's rectangle
 #               screenshot NAME             $SESSION_DIR/shots/NAME.png of the whole screen; prints the path
-# Files:        appdata_dir, settings_dir (APPDATA\veltrano), reset_settings, winpath UNIX_PATH,
+#               colour_pixels NAME COLOUR   pixels of exactly COLOUR (#RRGGBB) inside L T W H on a new
+#                                           screenshot NAME
+#               clock_ticks [LIMIT_S]       whether the clock's pixels (L T W H) change within the limit
+#               park_pointer [X Y]          moves the pointer there (default: the screen's far corner)
+#               press KEY...                xdotool keys, once the foreground window is a Wine window
+#               dismiss_box KEY WHAT        once a dialog (#32770) is the foreground window, presses KEY and
+#                                           waits until no dialog is left, else fails "WHAT stayed after KEY"
+# Files:        appdata_dir, settings_dir (APPDATA\veltrano), settings_ini, font_file, reset_settings,
+#               ini_has LINE, ini_set KEY VALUE (one line of the settings file), winpath UNIX_PATH,
 #               browser_log (addresses handed to the browser)
 # Checks:       fail MSG, assert_eq EXPECTED ACTUAL [MSG], assert_contains TEXT PART [MSG],
 #               wait_until TIMEOUT_S CMD...  (polls every 0.1 s), pass
@@ -33,6 +48,7 @@ set -euo pipefail
 : "${CLOCK_BUILD_DIR:?CLOCK_BUILD_DIR must name the cross build dir}"
 CLOCK_SOURCE_DIR=${CLOCK_SOURCE_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 CLOCK_FEE_HOST=${CLOCK_FEE_HOST:-127.0.0.1:18931}
+WAIT_S=20
 
 fail() {
   echo "FAIL: ${TEST_NAME:-test}: $*" >&2
@@ -63,10 +79,10 @@ assert_contains() {
   [[ $1 == *"$2"* ]] || fail "${3:-text lacks a part}: '$2' not in '$1'"
 }
 
-wait_until() {
-  local timeout=$1 deadline
+wait_until() {  # TIMEOUT_S may have a fraction
+  local deadline
+  deadline=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN {printf "%.0f", s * 1000000000}')))
   shift
-  deadline=$(($(date +%s%N) + timeout * 1000000000))
   until "$@"; do
     (($(date +%s%N) < deadline)) || return 1
     sleep 0.1
@@ -100,12 +116,23 @@ kv() {
 }
 
 wait_window() {
-  local cls=$1 timeout=${2:-20} title=${3:-}
+  local cls=$1 timeout=${2:-$WAIT_S} title=${3:-}
   probe wait "$cls" $((timeout * 1000)) ${title:+"$title"} || fail "no visible $cls window after ${timeout}s"
+}
+
+wait_gone() {
+  probe gone "$1" $((WAIT_S * 1000)) >/dev/null || fail "$2 stayed"
 }
 
 window_rect() {
   probe find "$1" | kv rect
+}
+
+clock_rect() {
+  local rect
+  rect=$(window_rect Tclockform) || fail "no clock window"
+  read -r L T R B <<<"$rect"
+  W=$((R - L)) H=$((B - T))
 }
 
 screenshot() {
@@ -114,10 +141,64 @@ screenshot() {
   echo "$path"
 }
 
+colour_pixels() {
+  local shot
+  shot=$(screenshot "$1")
+  convert "$shot" -crop "${W}x${H}+$L+$T" +repage -fill black +opaque "$2" -fill white -opaque "$2" \
+    -format '%[fx:int(mean*w*h)]' info:
+}
+
+_lib_region_sum() { import -window root -crop "${W}x${H}+$L+$T" rgb:- 2>>"$TEST_DIR/import.err" | md5sum; }
+
+# Every format shows the seconds, so a clock that ticks changes its pixels at least once a second.
+clock_ticks() {
+  local limit=${1:-$WAIT_S} first
+  first=$(_lib_region_sum)
+  _lib_changed() { [[ $(_lib_region_sum) != "$first" ]]; }
+  wait_until "$limit" _lib_changed
+}
+
+# Wine follows the pointer only while it moves: two moves, so the last place is the one it knows.
+park_pointer() {
+  local x=${1:-1919} y=${2:-1079}
+  xdotool mousemove $((x - 2)) $((y - 2)) mousemove "$x" "$y"
+}
+
+# Keys go to the X window that has the input focus: wait until Wine has given it one of its own
+# windows (a menu, dialog or box that has just opened takes it a moment later under load).
+_lib_wine_has_focus() { [[ -n $(probe foreground | kv class) ]]; }
+press() {
+  wait_until "$WAIT_S" _lib_wine_has_focus || fail "no Wine window has the focus for the keys $*"
+  xdotool key "$@"
+}
+
+_lib_box_foreground() { [[ $(probe foreground | kv class) == '#32770' ]]; }
+dismiss_box() {
+  wait_until "$WAIT_S" _lib_box_foreground || fail "$2 is not the foreground window: $(probe foreground | tr '\n' ' ')"
+  xdotool key "$1"
+  probe gone '#32770' $((WAIT_S * 1000)) >/dev/null || fail "$2 stayed after $1"
+}
+
 appdata_dir() { echo "$APPDATA"; }
 settings_dir() { echo "$APPDATA/veltrano"; }
+settings_ini() { echo "$APPDATA/veltrano/raviraz_uvuza.ini"; }
+font_file() { echo "$APPDATA/veltrano/raviraz_uvuza.fnt"; }
 reset_settings() { rm -rf "$APPDATA/veltrano"; }
 browser_log() { cat "$BROWSER_LOG"; }
+
+ini_has() { tr -d '\r' <"$(settings_ini)" 2>/dev/null | grep -qx "$1"; }
+
+ini_set() {  # KEY VALUE: the one line KEY=... (any case) of the settings file, its line end kept
+  python3 - "$(settings_ini)" "$1" "$2" <<'EOF' || fail "cannot set $1 in $(settings_ini)"
+import re, sys
+path, key, value = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode()
+data = open(path, "rb").read()
+data, n = re.subn(rb"(?mi)^" + re.escape(key) + rb"=[^\r\n]*", lambda m: key + b"=" + value, data)
+if n != 1:
+    sys.exit("%d lines for %s" % (n, key.decode()))
+open(path, "wb").write(data)
+EOF
+}
 
 # --- programs ---------------------------------------------------------------------------------------
 
@@ -129,9 +210,42 @@ start_win() {
   _lib_pids+=("$LAST_PID")
 }
 
+_lib_ready() { grep -q '^ready=1' "$1" 2>/dev/null; }
+
+wait_ready() {
+  wait_until "$WAIT_S" _lib_ready "$TEST_DIR/$1.out" || fail "$1 did not start: $(cat "$TEST_DIR/$1.err")"
+}
+
+# The window manager: Wine hands a window that it has kept to itself to the window manager the first
+# time the window is activated (a click on it does that), and now and then it then loses track of the
+# window's place: it believes the window stands at 0,0 inside the manager's frame while the screen
+# shows it elsewhere, for the rest of the window's life, and a drag or a hover then misses. On Windows
+# no manager takes the clock over; --unmanaged keeps it so here (Wine's per-program X11 setting
+# Managed=N, read when the program starts). It cannot be the rule for every clock: the clock's own
+# menus, dialogs and boxes are then unmanaged too, and after one of them closes the keyboard's focus
+# goes where no key reaches the next one.
+_lib_app_key='HKCU\Software\Wine\AppDefaults\clock.exe\X11 Driver'
+_lib_unmanaged=0
+_lib_managed_again() {
+  ((_lib_unmanaged)) || return 0
+  wine reg delete "$_lib_app_key" /v Managed /f </dev/null >/dev/null 2>&1 || true
+  _lib_unmanaged=0
+}
+
 start_clock() {
+  local unmanaged=0
+  [[ ${1:-} == --unmanaged ]] && { unmanaged=1; shift; }
+  if ((unmanaged)); then
+    wine reg add "$_lib_app_key" /v Managed /d N /f </dev/null >/dev/null 2>&1 || fail "cannot set Managed=N"
+    _lib_unmanaged=1
+  fi
   start_win clock "$CLOCK_BUILD_DIR/clock.exe" "$@"
   CLOCK_PID=$LAST_PID
+  if ((unmanaged)); then
+    # Wine reads the setting once its first window is made; later clocks are managed again.
+    wait_window Tclockform >/dev/null
+    _lib_managed_again
+  fi
 }
 
 _lib_exited() {  # gone, or a zombie waiting to be reaped
@@ -158,8 +272,6 @@ stop_clock() {
   CLOCK_PID=
 }
 
-_lib_ready() { grep -q '^ready=1' "$1" 2>/dev/null; }
-
 terminal_set() {
   printf '%s\n' "$@" >"$TEST_DIR/terminal.ctl.tmp"
   mv "$TEST_DIR/terminal.ctl.tmp" "$TEST_DIR/terminal.ctl"
@@ -169,7 +281,7 @@ start_quote_terminal() {
   terminal_set "$@"
   start_win terminal "$CLOCK_BUILD_DIR/quote_terminal.exe" "$(winpath "$TEST_DIR/terminal.ctl")"
   TERMINAL_PID=$LAST_PID
-  wait_until 20 _lib_ready "$TEST_DIR/terminal.out" || fail "the quote terminal did not start: $(cat "$TEST_DIR/terminal.err")"
+  wait_ready terminal
   TERMINAL_HWND=$(tr -d '\r' <"$TEST_DIR/terminal.out" | kv hwnd)
 }
 
@@ -192,6 +304,7 @@ start_fee_service() {
 
 fee_requests() { find "$TEST_DIR/fee-requests" -name '*.http' 2>/dev/null | sort; }
 fee_request_count() { fee_requests | wc -l; }
+fee_requests_at_least() { (($(fee_request_count) >= $1)); }
 
 # --- cleanup ----------------------------------------------------------------------------------------
 
@@ -235,6 +348,7 @@ _lib_reap_strays() {
 _lib_cleanup() {
   local status=$? pid left
   set +e
+  _lib_managed_again
   for pid in "${_lib_pids[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${_lib_pids[@]}"; do
     wait_until 3 _lib_exited "$pid" || kill -9 "$pid" 2>/dev/null
