@@ -56,7 +56,14 @@
 //                                    (when, from the start, the longest gap ended) gap_mean_ms=
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
 //                                    failed_grabs= (grabs that failed; they count as no change)
+//   probe phase CLASS SECONDS        grabs the window's pixels every millisecond for SECONDS and notes, at
+//                                    each change, how far the system clock was into its second:
+//                                    changes= phase_median_ms= phase_min_ms= phase_max_ms=
+//   probe text CLASS                 the text (WM_GETTEXT) of the first visible top-level window of CLASS:
+//                                    found=1 text= (escaped as msgbox's), or found=0
 #include <windows.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <cstdlib>
@@ -621,6 +628,37 @@ int Gaps(const std::vector<std::wstring>& a) {
   return 0;
 }
 
+// How far the shown time's changes lie into the system clock's second: a clock that follows the
+// system's seconds changes a few milliseconds after each boundary; one that shows a corrected time
+// changes the correction's fraction of a second later.
+int Phase(const std::vector<std::wstring>& a) {
+  if (a.size() < 4) return Usage();
+  const double seconds = _wtof(a[3].c_str());
+  const auto h = Find(a[2], L"", true);
+  if (!h) { Out(L"found=0"); return 1; }
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+  ScreenGrabber grabber;
+  std::optional<uint64_t> last = grabber.Hash(*h);
+  std::vector<long long> phases;
+  while (GetTickCount64() < end && IsWindow(*h)) {
+    Sleep(1);
+    const auto hash = grabber.Hash(*h);
+    if (!hash || hash == last) continue;
+    last = hash;
+    FILETIME ft;
+    GetSystemTimePreciseAsFileTime(&ft);
+    const auto ticks = (static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    phases.push_back(static_cast<long long>(ticks % 10'000'000ULL / 10'000ULL));
+  }
+  std::sort(phases.begin(), phases.end());
+  Out(L"changes=" + Num(static_cast<long long>(phases.size())));
+  if (phases.empty()) return 0;
+  Out(L"phase_median_ms=" + Num(phases[phases.size() / 2]));
+  Out(L"phase_min_ms=" + Num(phases.front()));
+  Out(L"phase_max_ms=" + Num(phases.back()));
+  return 0;
+}
+
 // --- reading commands ----------------------------------------------------------------------------
 
 void Walk(HWND parent, int depth, int& index) {
@@ -751,6 +789,14 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"menu-command") return MenuCommandCmd(a);
   if (cmd == L"menu-loop") return MenuLoop(a);
   if (cmd == L"gaps") return Gaps(a);
+  if (cmd == L"phase") return Phase(a);
+  if (cmd == L"text" && a.size() >= 3) {
+    const auto h = Find(a[2], L"", true);
+    if (!h) { Out(L"found=0"); return 1; }
+    Out(L"found=1");
+    Out(L"text=" + Escaped(TextOf(*h)));
+    return 0;
+  }
   if (cmd == L"topmost-window") return ColorWindow(a, true);
   if (cmd == L"color-window") return ColorWindow(a, false);
   if (cmd == L"focus-window") return FocusWindow(a);

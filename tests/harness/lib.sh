@@ -24,6 +24,8 @@
 #               fee_map JSON                replaces the fee service's code -> reply map
 #               fee_requests                paths of the recorded raw requests, oldest first
 #               fee_request_count, fee_requests_at_least N
+#               start_time_server [ARGS]    the SNTP stand-in on CLOCK_TIME_HOST's port (ARGS: --shift S,
+#                                           --mode M, ...); TIME_PID, requests logged in $TEST_DIR/sntp.log
 # Win32 view:   probe ARGS                  tests/e2e/probe.cpp (see its header for commands and output)
 #               kv KEY                      value of KEY from key=value lines on stdin
 #               wait_window CLASS [TIMEOUT_S] [TITLE]   waits for a visible window, prints probe find's lines
@@ -300,6 +302,16 @@ start_fee_service() {
   FEE_PID=$!
   _lib_pids+=("$FEE_PID")
   wait_until 90 _lib_ready "$TEST_DIR/fee.out" || fail "the fee service did not start: $(cat "$TEST_DIR/fee.err")"
+}
+
+start_time_server() {
+  local port=${CLOCK_TIME_HOST##*:}
+  python3 "$CLOCK_SOURCE_DIR/tests/fixtures/sntp_server.py" --port "$port" --log "$TEST_DIR/sntp.log" "$@" \
+    </dev/null >"$TEST_DIR/sntp.out" 2>"$TEST_DIR/sntp.err" &
+  TIME_PID=$!
+  _lib_pids+=("$TIME_PID")
+  _lib_time_server_ready() { grep -q '^ready ' "$TEST_DIR/sntp.out" 2>/dev/null; }
+  wait_until "$WAIT_S" _lib_time_server_ready || fail "the time server did not start: $(cat "$TEST_DIR/sntp.err")"
 }
 
 fee_requests() { find "$TEST_DIR/fee-requests" -name '*.http' 2>/dev/null | sort; }
