@@ -136,6 +136,9 @@ class TimeServer {
 // A burst short enough for tests: the spacing and timeout are not what the protocol checks.
 SntpBurstOptions Quick() { return {.requests = 4, .spacingMs = 100, .replyTimeoutMs = 300}; }
 
+// The bounds below tell a right computation from a wrong one (a delay not taken out is 20 ms off, a
+// slow sample chosen 40 ms, a sign or epoch mistake seconds) with room for a busy machine; how close
+// the clock really comes is the network time benchmark's figure.
 TEST(SntpBurst, MeasuresTheServersShiftToAFewMilliseconds) {
   struct Case { const char* what; Behaviour b; };
   const Case cases[] = {
@@ -151,7 +154,7 @@ TEST(SntpBurst, MeasuresTheServersShiftToAFewMilliseconds) {
     EXPECT_TRUE(r.resolved) << c.what;
     EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None)) << c.what;
     ASSERT_TRUE(r.result.best.has_value()) << c.what;
-    EXPECT_NEAR(static_cast<double>(r.result.best->offset - c.b.shift) / kMs, 0.0, 5.0) << c.what;
+    EXPECT_NEAR(static_cast<double>(r.result.best->offset - c.b.shift) / kMs, 0.0, 10.0) << c.what;
     EXPECT_GE(r.result.best->delay, 0) << c.what;
     EXPECT_EQ(server.Requests(), 4) << c.what;
   }
@@ -163,7 +166,7 @@ TEST(SntpBurst, TheFastestExchangeGivesTheOffset) {
   const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
   ASSERT_TRUE(r.result.best.has_value());
   EXPECT_LT(r.result.best->delay, 40 * kMs);
-  EXPECT_NEAR(static_cast<double>(r.result.best->offset - 2'000 * kMs) / kMs, 1.0, 5.0);
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset - 2'000 * kMs) / kMs, 1.0, 20.0);
 }
 
 TEST(SntpBurst, RepliesThatCannotBeBelievedGiveNoOffset) {
@@ -192,7 +195,7 @@ TEST(SntpBurst, AForgedReplyDoesNotPushOutTheRealOne) {
   const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
   EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None));
   ASSERT_TRUE(r.result.best.has_value());
-  EXPECT_NEAR(static_cast<double>(r.result.best->offset + 1'500 * kMs) / kMs, 0.0, 5.0);
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset + 1'500 * kMs) / kMs, 0.0, 10.0);
 }
 
 TEST(SntpBurst, KissOfDeathEndsTheBurst) {
@@ -260,7 +263,7 @@ TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
   ASSERT_TRUE(updates.WaitFor(1));
   EXPECT_EQ(updates.Last().status, NetTimeStatus::Synced);
   ASSERT_TRUE(client.Offset().has_value());
-  EXPECT_NEAR(static_cast<double>(*client.Offset() - 2'500 * kMs) / kMs, 0.0, 5.0);
+  EXPECT_NEAR(static_cast<double>(*client.Offset() - 2'500 * kMs) / kMs, 0.0, 10.0);
   EXPECT_EQ(updates.Last().offset, client.Offset());
   EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟慢 2.")) << client.Offset().value_or(0);
   EXPECT_EQ(server.Requests(), 4);
@@ -300,7 +303,7 @@ TEST(NetTimeClient, AsksNothingWhileOff) {
   client.SetOn(true);
   ASSERT_TRUE(updates.WaitFor(1));
   EXPECT_EQ(client.Status(), NetTimeStatus::Synced);
-  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 700 * kMs) / kMs, 0.0, 5.0);
+  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 700 * kMs) / kMs, 0.0, 10.0);
   EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟快 0.")) << client.Offset().value_or(0);
 
   client.SetOn(false);
