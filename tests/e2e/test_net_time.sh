@@ -11,7 +11,15 @@ ini=$(settings_ini)
 # How far into the PC's second the shown time changes: the median over 6 s.
 change_phase() { probe phase Tclockform 6 | kv phase_median_ms; }
 tooltip_text() { probe text tooltips_class32 | kv text; }
-hover_time() { clock_rect; xdotool mousemove $((L + 10)) $((T + 10)); }
+# Rests the pointer on the time. A clock that ended fails the test; a window the probe did not see
+# this once is looked for again on the next round.
+hover_time() {
+  local rect
+  _lib_exited "$CLOCK_PID" && fail "the clock ended: $(cat "$TEST_DIR/clock.err")"
+  rect=$(window_rect Tclockform) && [[ -n $rect ]] || return 1
+  read -r L T R B <<<"$rect"
+  xdotool mousemove $((L + 10)) $((T + 10))
+}
 time_requests() { [[ -f $TEST_DIR/sntp.log ]] && wc -l <"$TEST_DIR/sntp.log" || echo 0; }
 time_requests_at_least() { (($(time_requests) >= $1)); }
 
@@ -38,7 +46,7 @@ wait_until "$WAIT_S" _switched || fail "nettime=1 was not written"
 wait_until "$WAIT_S" time_requests_at_least 4 || fail "no burst of requests after the switch: $(time_requests)"
 
 # --- 3. The corrected time: half a second into the PC's second, and the tooltip says why ------------
-_offset_shown() { hover_time; [[ $(tooltip_text) == *"已按网络时间校准：电脑时钟慢 2.5"* ]]; }
+_offset_shown() { hover_time && [[ $(tooltip_text) == *"已按网络时间校准：电脑时钟慢 2.5"* ]]; }
 wait_until "$WAIT_S" _offset_shown || fail "the tooltip does not give the offset: $(tooltip_text)"
 park_pointer
 phase=$(change_phase)
@@ -52,7 +60,7 @@ rm -f "$TEST_DIR/sntp.log"
 start_time_server --mode silent
 start_clock
 wait_window Tclockform >/dev/null
-_no_reply_shown() { hover_time; [[ $(tooltip_text) == *"网络校时：时间服务器无应答，显示电脑时间"* ]]; }
+_no_reply_shown() { hover_time && [[ $(tooltip_text) == *"网络校时：时间服务器无应答，显示电脑时间"* ]]; }
 wait_until 30 _no_reply_shown || fail "the tooltip does not say that the server is silent: $(tooltip_text)"
 time_requests_at_least 4 || fail "the silent server was not asked: $(time_requests)"
 park_pointer
