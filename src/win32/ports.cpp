@@ -147,10 +147,44 @@ std::u16string TemporaryPathFor(std::u16string_view target, DWORD processId) {
   return std::u16string(target) + u"." + std::u16string(id.begin(), id.end()) + u".new";
 }
 
+namespace {
+
+// Whether a process of this id runs now. One that exists but may not be opened counts as running.
+bool ProcessRunning(DWORD processId) {
+  const unique_handle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+  if (!process) return ::GetLastError() == ERROR_ACCESS_DENIED;
+  return ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
+}
+
+}  // namespace
+
+void RemoveAbandonedTemporaryFiles(std::u16string_view target) {
+  const std::wstring wideTarget = Wide(target);
+  const std::size_t slash = wideTarget.find_last_of(L"\\/");
+  const std::wstring folder = slash == std::wstring::npos ? std::wstring() : wideTarget.substr(0, slash + 1);
+  const std::wstring prefix = wideTarget.substr(folder.size()) + L".";
+  WIN32_FIND_DATAW found;
+  const HANDLE search = ::FindFirstFileW((wideTarget + L".*.new").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name.size() <= prefix.size() + 4 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::wstring id = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+    if (id.empty() || id.size() > 10 || id.find_first_not_of(L"0123456789") != std::wstring::npos) continue;
+    const DWORD processId = static_cast<DWORD>(std::wcstoul(id.c_str(), nullptr, 10));
+    // A clock that ended in the middle of its save; one that still runs may be saving right now.
+    if (processId != ::GetCurrentProcessId() && !ProcessRunning(processId)) ::DeleteFileW((folder + name).c_str());
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+}
+
 void Win32Files::ReplaceFile(std::u16string_view path, const std::vector<std::uint8_t>& bytes,
                              std::u16string_view errorPattern, std::u16string_view shortWritePattern) {
   const std::wstring target = Wide(path);
   const std::wstring temp = Wide(TemporaryPathFor(path, ::GetCurrentProcessId()));
+  // What a clock killed in the middle of a save left behind goes first (it may be what fills the
+  // disk).
+  RemoveAbandonedTemporaryFiles(path);
   const auto fail = [&](std::u16string_view pattern, DWORD err) {
     ::DeleteFileW(temp.c_str());
     throw Error(Format(pattern, {path, SystemErrorText(err)}));

@@ -73,6 +73,8 @@ class Win32Files final : public FilePort {
 // Where a save writes the new file before swapping it in: beside the target, named after the
 // process, so that two running clocks saving at the same moment never share it.
 std::u16string TemporaryPathFor(std::u16string_view target, DWORD processId);
+// Deletes the temporary files of `target` whose process no longer runs (a clock killed while saving).
+void RemoveAbandonedTemporaryFiles(std::u16string_view target);
 
 class ShellBrowser final : public BrowserPort {
  public:

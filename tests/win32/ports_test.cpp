@@ -1,6 +1,7 @@
 // The Win32 ports that touch real files, fonts and the clock.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 #include <objbase.h>
 
 #include <algorithm>
@@ -169,6 +170,36 @@ TEST_F(FilesTest, TwoClocksSavingAtOnceUseTheirOwnTemporaryFiles) {
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'m', 'i', 'n', 'e'}));
   EXPECT_EQ(*files.ReadFile(theirs), (std::vector<std::uint8_t>{'t', 'h', 'e', 'i', 'r', 's'}));
   EXPECT_FALSE(files.FileExists(mine));
+}
+
+TEST_F(FilesTest, ASaveClearsTheTemporaryFilesOfClocksThatEnded) {
+  const std::u16string path = dir + u"raviraz_uvuza.ini";
+  // A process that runs now, other than this one, stands for a clock in the middle of its save.
+  DWORD running = 0;
+  {
+    const unique_handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more && !running;
+         more = ::Process32NextW(snapshot.get(), &entry))
+      if (entry.th32ProcessID != ::GetCurrentProcessId() && entry.th32ProcessID != 0) running = entry.th32ProcessID;
+  }
+  ASSERT_NE(running, 0u);
+  const DWORD ended = 0xFFFFFFF0;  // no process has this id
+  ASSERT_EQ(::OpenProcess(SYNCHRONIZE, FALSE, ended), nullptr);
+  const auto put = [](const std::u16string& p) {
+    unique_hfile f(::CreateFileW(W(p), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(f);
+  };
+  put(TemporaryPathFor(path, ended));
+  put(TemporaryPathFor(path, running));
+  put(path + u".x1.new");  // not one of ours: no process id
+  Win32Files files;
+  files.ReplaceFile(path, {'o', 'k'}, u"Unable to write to %s", u"Unable to write to %s");
+  EXPECT_FALSE(files.FileExists(TemporaryPathFor(path, ended)));
+  EXPECT_TRUE(files.FileExists(TemporaryPathFor(path, running)));
+  EXPECT_TRUE(files.FileExists(path + u".x1.new"));
+  EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'o', 'k'}));
 }
 
 TEST_F(FilesTest, CreateDirectoriesMakesMissingParents) {
