@@ -63,13 +63,9 @@ wants() { [[ ,$only, == *",$1,"* ]]; }
 
 if [[ -z ${inside:-} ]]; then
   # ---- outside the session: build, the suite phase, then the session's phases, then the table ----
-  build=${build:-$source_dir/build/cross-test}
-  if [[ ! -f $build/CMakeCache.txt ]]; then
-    [[ $build == "$source_dir/build/cross-test" ]] || { echo "no CMake build in $build" >&2; exit 1; }
-    (cd "$source_dir" && cmake --preset cross-test >/dev/null)
-  fi
-  build=$(cd "$build" && pwd)
-  cmake --build "$build" >/dev/null
+  source "$here/common.sh"
+  bench_build "$build" >/dev/null 2>&1 || { echo "the build in ${build:-build/cross-test} failed" >&2; exit 1; }
+  build=$BENCH_BUILD
   results=$build/fault-soak
   rm -rf "$results"
   mkdir -p "$results"

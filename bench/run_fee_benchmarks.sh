@@ -53,11 +53,7 @@ if [[ ${1:-} == --inside ]]; then
   exit 0
 fi
 
-build=${1:-$source_dir/build/cross-test}
-if [[ ! -f $build/CMakeCache.txt ]]; then
-  [[ $build == "$source_dir/build/cross-test" ]] || { echo "no CMake build in $build" >&2; exit 1; }
-  (cd "$source_dir" && cmake --preset cross-test >/dev/null)
-fi
-build=$(cd "$build" && pwd)
-cmake --build "$build" --target wine_fee_search wine_fee_gaps quote_terminal probe
+source "$here/common.sh"
+bench_build "${1:-}" wine_fee_search wine_fee_gaps quote_terminal probe
+build=$BENCH_BUILD
 exec bash "$source_dir/tests/harness/session.sh" run "$build" -- bash "$here/run_fee_benchmarks.sh" --inside "$build"
