@@ -202,16 +202,16 @@ void ClockWindow::CreateTooltip() {
   // Plain tooltips take these colours; with visual styles the theme draws its own background.
   ::SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, ToColorRef(style.background), 0);
   ::SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, ToColorRef(style.textColour), 0);
-  ApplyTooltipFont();
+  ApplyTooltipFont(Dpi());
 }
 
-void ClockWindow::ApplyTooltipFont() {
+void ClockWindow::ApplyTooltipFont(int dpi) {
   if (!tooltip_) return;
   NONCLIENTMETRICSW ncm{};
   ncm.cbSize = sizeof ncm;
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
   LOGFONTW lf = ncm.lfStatusFont;
-  lf.lfHeight = -MulDiv(clock_->Tooltip().fontSizePt, Dpi(), 72);
+  lf.lfHeight = -MulDiv(clock_->Tooltip().fontSizePt, dpi, 72);
   unique_hfont font(::CreateFontIndirectW(&lf));
   if (!font) return;
   ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
@@ -384,7 +384,7 @@ void ClockWindow::OnMoved() {
 void ClockWindow::OnDpiChanged(WPARAM wp, LPARAM lp) {
   const auto* suggested = reinterpret_cast<const RECT*>(lp);
   clock_->OnDpiChanged(HIWORD(wp), {suggested->left, suggested->top});
-  ApplyTooltipFont();
+  ApplyTooltipFont(HIWORD(wp));
 }
 
 void ClockWindow::OnSettingChange(LPARAM lp) {

@@ -91,7 +91,7 @@ class ClockWindow final : public WindowPort {
   void CreateTooltip();
   void UpdateTooltip();
   std::wstring TooltipText() const;
-  void ApplyTooltipFont();
+  void ApplyTooltipFont(int dpi);
 
   HWND hwnd_ = nullptr;
   GdiMeasurer measurer_;

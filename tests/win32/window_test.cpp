@@ -3,6 +3,7 @@
 // second pulse.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <set>
@@ -104,6 +105,39 @@ TEST_F(Window, PaintsTheTimeInItsColourOnTheBackground) {
     EXPECT_GT(textPixels, 20) << "the digits in the time's colour";
     EXPECT_GT(backPixels, f.TimeLabel().Width() * f.TimeLabel().Height() / 3) << "the label's background";
   }
+}
+
+TEST_F(Window, ACancelledSessionEndTicksAgain) {
+  window->Show();
+  const Clock& f = window->Model();
+  EXPECT_EQ(::SendMessageW(hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);  // never holds up a shutdown
+  EXPECT_FALSE(f.Ticking());
+  EXPECT_EQ(rig.files.writes.size(), 2u);  // saved
+  ::SendMessageW(hwnd(), WM_ENDSESSION, FALSE, 0);  // the log-off was cancelled
+  EXPECT_TRUE(f.Ticking());
+  EXPECT_TRUE(::IsWindow(hwnd()));
+  EXPECT_TRUE(rig.dialogs.messages.empty());
+}
+
+TEST_F(Window, ADpiChangeTakesTheSuggestedPlaceAndRescalesTheTooltip) {
+  window->Show();
+  const Clock& f = window->Model();
+  Pump();
+  RECT suggested{300, 200, 600, 350};
+  ::SendMessageW(hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT r;
+  ::GetWindowRect(hwnd(), &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(f.TimeLabel().GetFont().height, -48);  // 24 pt at 144 dpi
+  const HWND tip = ::FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr);
+  HWND ours = nullptr;
+  for (HWND w = tip; w; w = ::FindWindowExW(nullptr, w, TOOLTIPS_CLASSW, nullptr))
+    if (::GetWindow(w, GW_OWNER) == hwnd()) ours = w;
+  ASSERT_TRUE(ours);
+  LOGFONTW lf{};
+  ASSERT_TRUE(::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(ours, WM_GETFONT, 0, 0)), sizeof lf, &lf));
+  EXPECT_EQ(lf.lfHeight, -20);  // 10 pt at 144 dpi
 }
 
 TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
