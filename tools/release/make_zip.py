@@ -40,8 +40,8 @@ def main():
     out, epoch = sys.argv[1], int(sys.argv[2])
     dos_time, dos_date = dos_date_time(epoch)
     archive, central = bytearray(), bytearray()
-    for spec in sys.argv[3:]:
-        path, _, name = spec.partition("=")
+    for entry in sys.argv[3:]:
+        path, _, name = entry.partition("=")
         name = name or os.path.basename(path)
         with open(path, "rb") as f:
             data = f.read()
