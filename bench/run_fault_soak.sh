@@ -252,6 +252,16 @@ phase_disk() {
         clock_rect
         if clock_ticks 3; then ticking=$((ticking + 1)); else log "   the clock stood still under the box after $item"; fi
         probe close '#32770' >/dev/null || true
+        if [[ $item == close ]]; then
+          # A close that could not save asks whether to close anyway; No (the default) keeps the clock.
+          _asked() { [[ $(kv text <<<"$(probe msgbox vedu 1000)") == "设置无法保存。仍然退出时钟吗？" ]]; }
+          if wait_until 10 _asked; then
+            clock_ticks 3 || log "   the clock stood still under the question"
+            press Return
+          else
+            log "   no question whether to close anyway"
+          fi
+        fi
         probe gone '#32770' 10000 >/dev/null || log "   the box stayed"
       else
         log "   no error box after $item"
