@@ -56,6 +56,7 @@
 //                                    (when, from the start, the longest gap ended) gap_mean_ms=
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
 //                                    failed_grabs= (grabs that failed; they count as no change)
+//                                    rect_start= rect_end= (the window's rectangle as the system reports it)
 //   probe phase CLASS SECONDS        grabs the window's pixels every millisecond for SECONDS and notes, at
 //                                    each change, how far the system clock was into its second:
 //                                    changes= phase_median_ms= phase_min_ms= phase_max_ms=
@@ -592,6 +593,8 @@ int Gaps(const std::vector<std::wstring>& a) {
     return static_cast<double>(now.QuadPart - t0.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
   };
   ScreenGrabber grabber;
+  RECT rect_start{};
+  GetWindowRect(*h, &rect_start);
   std::optional<uint64_t> last = grabber.Hash(*h);
   double last_change = -1, max_gap = 0, max_gap_end = 0, sum_gap = 0;
   long long changes = 0, gaps = 0, over = 0, failed = 0;
@@ -625,6 +628,12 @@ int Gaps(const std::vector<std::wstring>& a) {
   Out(L"over_1100=" + Num(over));
   Out(L"lost=" + Num(lost));
   Out(L"failed_grabs=" + Num(failed));
+  // Where the system placed the window at the start and at the end: a long gap with a rectangle that
+  // never moved while the window was dragged or resized says the grab looked at the wrong place.
+  RECT rect_end{};
+  GetWindowRect(*h, &rect_end);
+  Out(L"rect_start=" + RectText(rect_start));
+  Out(L"rect_end=" + RectText(rect_end));
   return 0;
 }
 
