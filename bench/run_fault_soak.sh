@@ -366,7 +366,7 @@ phase_terminal() {
 
 # ---------------------------------------------------------------------------------------------------
 phase_soak() {
-  local seconds=$((soak_minutes * 60)) mid start now next_contract next_hover next_wheel next_menu n=0 up=1
+  local seconds=$((soak_minutes * 60)) mid start now next_contract next_hover next_wheel next_menu next_shot n=0 up=1
   local rss0 thr0 rss1=? thr1=? crashes=0 mid_label
   mid=600 mid_label="10 min"
   ((seconds < 1200)) && { mid=$((seconds / 2)) mid_label="$((seconds / 2)) s"; }
@@ -381,9 +381,16 @@ phase_soak() {
   gaps_of soakgaps "$seconds"
   rss0=$(clock_status VmRSS) thr0=$(clock_status Threads)
   start=$(date +%s)
-  next_contract=$((start + 10)) next_hover=$((start + 5)) next_wheel=$((start + 30)) next_menu=$((start + 60))
+  next_contract=$((start + 10)) next_hover=$((start + 5)) next_wheel=$((start + 30)) next_menu=$((start + 60)) next_shot=$start
   while now=$(date +%s); ((now < start + seconds)); do
     if ((mid && now >= start + mid)); then rss1=$(clock_status VmRSS) thr1=$(clock_status Threads); mid=0; fi
+    if ((now >= next_shot)); then
+      # A picture every 10 minutes and where the system says the window is: should a gap show up, these
+      # tell a clock that stood still on the screen from a grab of the wrong place.
+      clock_rect
+      log "   $((now - start)) s: window at $L $T $R $B, picture $(screenshot "soak-$(((now - start) / 60))min" || echo failed)"
+      next_shot=$((next_shot + 600))
+    fi
     if ((now >= next_contract)); then
       n=$((n + 1)); terminal_set "contract=${contracts[n % ${#contracts[@]}]}"; next_contract=$((next_contract + 10))
     fi
