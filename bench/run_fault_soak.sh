@@ -110,7 +110,7 @@ if [[ -z ${inside:-} ]]; then
   wants fee && echo "| fee service faults | refuse, silent, 1 byte/s, reset, 64 KiB + 1, garbage status, bad UTF-8, wrong charset; $(v fee.seconds) s | lookups $(v fee.lookups); longest gap $(v fee.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v fee.over) (0); crashes $(v fee.crashes) (0) |"
   wants terminal && echo "| terminal faults | hang, close and reopen, 10 contract changes/s, 5,000 windows; $(v terminal.seconds) s | lookups $(v terminal.lookups); longest gap $(v terminal.gap_max_ms) ms (<= 1100); gaps over 1.1 s $(v terminal.over) (0); crashes $(v terminal.crashes) (0) |"
   wants suite && echo "| the test suite under load | ctest --preset cross-test with a busy loop on one core, no rerun | runs $(v suite.runs), of them failed or incomplete $(v suite.failed_runs) (0); failed tests $(v suite.failed_tests) (0) |"
-  wants soak && echo "| soak | $(v soak.minutes) min: fee on, contract every 10 s, hover every 5 s, wheel every 30 s, menu every minute | RSS $(v soak.rss_start) / $(v soak.rss_mid) / $(v soak.rss_end) kB and threads $(v soak.threads_start) / $(v soak.threads_mid) / $(v soak.threads_end) at start / $(v soak.mid_label) / end (no growth after warm-up); longest gap $(v soak.gap_max_ms) ms, ending $(v soak.gap_max_end_ms) ms into the run (window at $(v soak.rect_start), at the end $(v soak.rect_end)); gaps over 1.1 s $(v soak.over) (0); crashes $(v soak.crashes) (0) |"
+  wants soak && echo "| soak | $(v soak.minutes) min: fee on, contract every 10 s, hover every 5 s, wheel every 30 s, menu every minute | lookups $(v soak.lookups); RSS $(v soak.rss_start) / $(v soak.rss_mid) / $(v soak.rss_end) kB and threads $(v soak.threads_start) / $(v soak.threads_mid) / $(v soak.threads_end) at start / $(v soak.mid_label) / end (no growth after warm-up); longest gap $(v soak.gap_max_ms) ms, ending $(v soak.gap_max_end_ms) ms into the run (window at $(v soak.rect_start), at the end $(v soak.rect_end)); gaps over 1.1 s $(v soak.over) (0); crashes $(v soak.crashes) (0) |"
   echo
   echo "raw figures: $results/all.txt; logs: $results/"
   exit 0
@@ -305,7 +305,7 @@ phase_fee() {
   local fee=$!
   _lib_pids+=("$fee")
   wait_ready faultfee
-  start_quote_terminal "contract=rb2410"
+  start_quote_terminal --lifetime $((fee_seconds + 60)) "contract=rb2410"
   park_pointer 1502 902
   clock_up || true
   gaps_of feegaps "$fee_seconds"
@@ -336,7 +336,7 @@ phase_terminal() {
   fee_map '{"*": "3.5元|螺纹钢 手续费"}'
   start_fee_service --lifetime $((terminal_seconds + 120))
   before=$(fee_request_count)
-  start_quote_terminal "contract=rb2410"
+  start_quote_terminal --lifetime $((terminal_seconds + 120)) "contract=rb2410"
   park_pointer 1502 902
   clock_up || true
   gaps_of termgaps "$terminal_seconds"
@@ -347,7 +347,7 @@ phase_terminal() {
       1) terminal_set "contract=cu2501" quit
          wait_until 10 _lib_exited "$TERMINAL_PID" || kill -9 "$TERMINAL_PID" 2>/dev/null || true
          sleep 1
-         start_quote_terminal "contract=cu2501"; sleep 1 ;;
+         start_quote_terminal --lifetime $((terminal_seconds + 120)) "contract=cu2501"; sleep 1 ;;
       2) for ((i = 0; i < 30; i++)); do terminal_set "contract=${contracts[i % ${#contracts[@]}]}"; sleep 0.1; done ;;
       3) terminal_set "contract=IF2412" extra=4865; sleep 4 ;;
       4) terminal_set "contract=SR501"; sleep 1 ;;
@@ -374,10 +374,12 @@ phase_soak() {
   reset_settings
   fee_map '{"*": "3.5元|螺纹钢 手续费"}'
   start_fee_service --lifetime $((seconds + 120))
-  start_quote_terminal "contract=rb2410"
+  start_quote_terminal --lifetime $((seconds + 120)) "contract=rb2410"
   park_pointer 1502 902
   clock_up || true
   clock_rect
+  local before
+  before=$(fee_request_count)
   gaps_of soakgaps "$seconds"
   rss0=$(clock_status VmRSS) thr0=$(clock_status Threads)
   start=$(date +%s)
@@ -417,13 +419,16 @@ phase_soak() {
   done
   local rss2 thr2
   rss2=$(clock_status VmRSS) thr2=$(clock_status Threads)
+  _lib_exited "$TERMINAL_PID" && log "   the quote terminal had ended before the soak did"
   screenshot soak-end >/dev/null
   wait "$GAPS_PID" 2>/dev/null || true
   stop_clock || true
   kill "$TERMINAL_PID" "$FEE_PID" 2>/dev/null || true
-  printf 'soak.gap_max_end_ms=%s\nsoak.failed_grabs=%s\nsoak.rect_start=%s\nsoak.rect_end=%s\n' \
+  printf 'soak.gap_max_end_ms=%s\nsoak.failed_grabs=%s\nsoak.rect_start=%s\nsoak.rect_end=%s\nsoak.lookups=%d\n' \
     "$(gap_figure soakgaps gap_max_end_ms)" "$(gap_figure soakgaps failed_grabs)" \
-    "$(gap_figure soakgaps rect_start)" "$(gap_figure soakgaps rect_end)" >"$results/soak-when.txt"
+    "$(gap_figure soakgaps rect_start)" "$(gap_figure soakgaps rect_end)" $(($(fee_request_count) - before)) \
+    >"$results/soak-when.txt"
+  tr -d '\r' <"$TEST_DIR/soakgaps.out" | sed -n 's/^long_gap=/   a gap over 1.1 s (ms into the run, from and to): /p' >&2
   printf 'soak.minutes=%s\nsoak.mid_label=%s\nsoak.rss_start=%s\nsoak.rss_mid=%s\nsoak.rss_end=%s\nsoak.threads_start=%s\nsoak.threads_mid=%s\nsoak.threads_end=%s\nsoak.gap_max_ms=%s\nsoak.over=%s\nsoak.crashes=%d\n' \
     "$soak_minutes" "$mid_label" "$rss0" "$rss1" "$rss2" "$thr0" "$thr1" "$thr2" "$(gap_figure soakgaps gap_max_ms)" \
     "$(gap_figure soakgaps over_1100)" "$crashes" >"$results/soak.txt"

@@ -57,6 +57,7 @@
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
 //                                    failed_grabs= (grabs that failed; they count as no change)
 //                                    rect_start= rect_end= (the window's rectangle as the system reports it)
+//                                    long_gap=FROM TO (the first 20 gaps over 1.1 s, ms from the start)
 //   probe phase CLASS SECONDS        grabs the window's pixels every millisecond for SECONDS and notes, at
 //                                    each change, how far the system clock was into its second:
 //                                    changes= phase_median_ms= phase_min_ms= phase_max_ms=
@@ -71,6 +72,7 @@
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -599,6 +601,8 @@ int Gaps(const std::vector<std::wstring>& a) {
   double last_change = -1, max_gap = 0, max_gap_end = 0, sum_gap = 0;
   long long changes = 0, gaps = 0, over = 0, failed = 0;
   bool lost = false;
+  constexpr long long kLongGapsListed = 20;
+  std::vector<std::pair<double, double>> long_gaps;  // from and to, ms into the run
   while (elapsed_ms() < seconds * 1000) {
     Sleep(every);
     if (!IsWindow(*h)) { lost = true; break; }
@@ -613,7 +617,7 @@ int Gaps(const std::vector<std::wstring>& a) {
       if (gap > max_gap) { max_gap = gap; max_gap_end = t; }
       sum_gap += gap;
       ++gaps;
-      over += gap > 1100.0;
+      if (gap > 1100.0 && ++over <= kLongGapsListed) long_gaps.emplace_back(last_change, t);
     }
     last_change = t;
   }
@@ -628,6 +632,8 @@ int Gaps(const std::vector<std::wstring>& a) {
   Out(L"over_1100=" + Num(over));
   Out(L"lost=" + Num(lost));
   Out(L"failed_grabs=" + Num(failed));
+  for (const auto& [from, to] : long_gaps)
+    Out(L"long_gap=" + Num(static_cast<long long>(from)) + L" " + Num(static_cast<long long>(to)));
   // Where the system placed the window at the start and at the end: a long gap with a rectangle that
   // never moved while the window was dragged or resized says the grab looked at the wrong place.
   RECT rect_end{};

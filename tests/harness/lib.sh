@@ -279,9 +279,11 @@ terminal_set() {
   mv "$TEST_DIR/terminal.ctl.tmp" "$TEST_DIR/terminal.ctl"
 }
 
-start_quote_terminal() {
+start_quote_terminal() {  # [--lifetime SECONDS] SETTING...: the terminal ends by itself after 600 s unless told
+  local options=()
+  if [[ ${1:-} == --lifetime ]]; then options=(--lifetime-s "$2"); shift 2; fi
   terminal_set "$@"
-  start_win terminal "$CLOCK_BUILD_DIR/quote_terminal.exe" "$(winpath "$TEST_DIR/terminal.ctl")"
+  start_win terminal "$CLOCK_BUILD_DIR/quote_terminal.exe" "$(winpath "$TEST_DIR/terminal.ctl")" "${options[@]}"
   TERMINAL_PID=$LAST_PID
   wait_ready terminal
   TERMINAL_HWND=$(tr -d '\r' <"$TEST_DIR/terminal.out" | kv hwnd)
