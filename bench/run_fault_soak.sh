@@ -428,7 +428,8 @@ phase_soak() {
     "$(gap_figure soakgaps gap_max_end_ms)" "$(gap_figure soakgaps failed_grabs)" \
     "$(gap_figure soakgaps rect_start)" "$(gap_figure soakgaps rect_end)" $(($(fee_request_count) - before)) \
     >"$results/soak-when.txt"
-  tr -d '\r' <"$TEST_DIR/soakgaps.out" | sed -n 's/^long_gap=/   a gap over 1.1 s (ms into the run, from and to): /p' >&2
+  tr -d '\r' <"$TEST_DIR/soakgaps.out" | sed -n -e 's/^long_gap=/   a gap over 1.1 s (ms into the run: from, to, time between the last two looks): /p' \
+    -e 's/^blind_max_ms=/   the longest time between two looks of the probe (ms): /p' >&2
   printf 'soak.minutes=%s\nsoak.mid_label=%s\nsoak.rss_start=%s\nsoak.rss_mid=%s\nsoak.rss_end=%s\nsoak.threads_start=%s\nsoak.threads_mid=%s\nsoak.threads_end=%s\nsoak.gap_max_ms=%s\nsoak.over=%s\nsoak.crashes=%d\n' \
     "$soak_minutes" "$mid_label" "$rss0" "$rss1" "$rss2" "$thr0" "$thr1" "$thr2" "$(gap_figure soakgaps gap_max_ms)" \
     "$(gap_figure soakgaps over_1100)" "$crashes" >"$results/soak.txt"

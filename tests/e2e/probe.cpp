@@ -57,7 +57,9 @@
 //                                    over_1100= (gaps longer than 1.1 s) lost= (1 when the window went away)
 //                                    failed_grabs= (grabs that failed; they count as no change)
 //                                    rect_start= rect_end= (the window's rectangle as the system reports it)
-//                                    long_gap=FROM TO (the first 20 gaps over 1.1 s, ms from the start)
+//                                    blind_max_ms= (the longest time between two grabs: the probe itself
+//                                    held up) long_gap=FROM TO BLIND (the first 20 gaps over 1.1 s, ms
+//                                    from the start, and the time between the two grabs that ended it)
 //   probe phase CLASS SECONDS        grabs the window's pixels every millisecond for SECONDS and notes, at
 //                                    each change, how far the system clock was into its second:
 //                                    changes= phase_median_ms= phase_min_ms= phase_max_ms=
@@ -72,7 +74,6 @@
 #include <cwchar>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -601,23 +602,31 @@ int Gaps(const std::vector<std::wstring>& a) {
   double last_change = -1, max_gap = 0, max_gap_end = 0, sum_gap = 0;
   long long changes = 0, gaps = 0, over = 0, failed = 0;
   bool lost = false;
+  // A change is seen at the end of a grab but may have come at any time since the grab before it: a
+  // probe that was itself held up (by the Wine server or a busy core) sees it late. Each long gap is
+  // listed with that blind time, so that a late look is told from a late clock.
   constexpr long long kLongGapsListed = 20;
-  std::vector<std::pair<double, double>> long_gaps;  // from and to, ms into the run
+  struct LongGap { double from, to, blind; };
+  std::vector<LongGap> long_gaps;
+  double previous_grab = elapsed_ms(), blind_max = 0;
   while (elapsed_ms() < seconds * 1000) {
     Sleep(every);
     if (!IsWindow(*h)) { lost = true; break; }
     const auto hash = grabber.Hash(*h);
+    const double t = elapsed_ms();
+    const double blind = t - previous_grab;
+    previous_grab = t;
+    blind_max = std::max(blind_max, blind);
     if (!hash) { ++failed; continue; }
     if (hash == last) continue;
     last = hash;
-    const double t = elapsed_ms();
     ++changes;
     if (last_change >= 0) {
       const double gap = t - last_change;
       if (gap > max_gap) { max_gap = gap; max_gap_end = t; }
       sum_gap += gap;
       ++gaps;
-      if (gap > 1100.0 && ++over <= kLongGapsListed) long_gaps.emplace_back(last_change, t);
+      if (gap > 1100.0 && ++over <= kLongGapsListed) long_gaps.push_back({last_change, t, blind});
     }
     last_change = t;
   }
@@ -632,8 +641,10 @@ int Gaps(const std::vector<std::wstring>& a) {
   Out(L"over_1100=" + Num(over));
   Out(L"lost=" + Num(lost));
   Out(L"failed_grabs=" + Num(failed));
-  for (const auto& [from, to] : long_gaps)
-    Out(L"long_gap=" + Num(static_cast<long long>(from)) + L" " + Num(static_cast<long long>(to)));
+  Out(L"blind_max_ms=" + Num(static_cast<long long>(blind_max)));
+  for (const auto& g : long_gaps)
+    Out(L"long_gap=" + Num(static_cast<long long>(g.from)) + L" " + Num(static_cast<long long>(g.to)) + L" " +
+        Num(static_cast<long long>(g.blind)));
   // Where the system placed the window at the start and at the end: a long gap with a rectangle that
   // never moved while the window was dragged or resized says the grab looked at the wrong place.
   RECT rect_end{};
