@@ -30,9 +30,11 @@
 #   soak      ticking with the fee on, a contract change every 10 s, a hover every 5 s, a wheel notch
 #             every 30 s and the menu opened and closed every minute: resident memory and threads of
 #             the clock's process at the start, after 10 minutes (or half the run, when shorter) and at
-#             the end, and gaps over 1.1 s.
+#             the end, the lookups made, and gaps over 1.1 s.
 # A gap is measured on the screen: the probe grabs the clock window's pixels every 10 ms (probe gaps);
-# the time changes every second, so a longest gap much over a second means the clock stood still.
+# the time changes every second, so a longest gap much over a second means the clock stood still. Each
+# gap over 1.1 s is logged with the time between the probe's last two looks: a probe that was itself
+# held up for that long saw the change late, and the clock's own delay is at most the gap less that.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
