@@ -250,6 +250,7 @@ phase_disk() {
       if box=$(probe msgbox vedu 10000); then
         boxes=$((boxes + 1))
         text=$(kv text <<<"$box")
+        text=${text//'\\'/'\'}  # the probe writes a backslash as two
         [[ " ${texts[*]} " == *" ${text%% *} "* ]] || texts+=("$text")
         clock_rect
         if clock_ticks 3; then ticking=$((ticking + 1)); else log "   the clock stood still under the box after $item"; fi
