@@ -34,7 +34,7 @@
 # A gap is measured on the screen: the probe grabs the clock window's pixels every 10 ms (probe gaps);
 # the time changes every second, so a longest gap much over a second means the clock stood still. Each
 # gap over 1.1 s is logged with the time between the probe's last two looks: the change came somewhere
-# in that time, so the clock's own gap lies between the logged gap less that time and the logged gap.
+# in that time, so the clock's own gap was at least the logged gap less that time.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
