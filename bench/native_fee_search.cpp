@@ -11,7 +11,7 @@
 namespace {
 
 using clk::WindowHandle;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 class TerminalTree final : public clk::WindowTree {
  public:
@@ -34,8 +34,8 @@ class TerminalTree final : public clk::WindowTree {
   std::u16string ClassName(WindowHandle h) override { return nodes_[h - 1].cls; }
   std::u16string Text(WindowHandle h) override {
     messages += 2;  // WM_GETTEXTLENGTH, then WM_GETTEXT
-    const auto until = Clock::now() + textCost_;
-    while (Clock::now() < until) {
+    const auto until = SteadyClock::now() + textCost_;
+    while (SteadyClock::now() < until) {
     }
     return nodes_[h - 1].text;
   }
@@ -115,9 +115,9 @@ template <class Search>
 Figures Measure(TerminalTree& tree, int runs, Search search) {
   tree.messages = 0;
   std::u16string result;
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   for (int i = 0; i < runs; ++i) result = search();
-  const std::chrono::duration<double, std::milli> took = Clock::now() - start;
+  const std::chrono::duration<double, std::milli> took = SteadyClock::now() - start;
   return {took.count() / runs, double(tree.messages) / runs, result};
 }
 

@@ -16,7 +16,11 @@
 #include "win32/clock_window.h"
 #include "win32/fee_worker.h"
 #include "win32/http_client.h"
-#include "win32/ports.h"
+#include "win32/browser.h"
+#include "win32/dialogs.h"
+#include "win32/files.h"
+#include "win32/screen.h"
+#include "win32/system_time_source.h"
 #include "win32/window_tree.h"
 #include "core/ui/text.h"
 
@@ -64,7 +68,7 @@ class InlineFee final : public clk::FeePort {
 int wmain(int argc, wchar_t** argv) {
   const double seconds = argc > 1 ? std::wcstod(argv[1], nullptr) : 15.0;
   const std::string mode = argc > 2 && std::wstring(argv[2]) == L"inline" ? "inline" : "worker";
-  const std::u16string host = clk::FromUtf8(CLOCK_FEE_HOST);
+  const std::u16string host = clk::FromUtf8(BENCH_FEE_HOST);
 
   std::unique_ptr<clk::win32::FeeWorker> worker;
   std::unique_ptr<InlineFee> inlineFee;
@@ -77,20 +81,27 @@ int wmain(int argc, wchar_t** argv) {
     fee = worker.get();
   }
   CountingFee counting(*fee);
-  clk::win32::Win32Clock clock;
+  clk::win32::SystemTimeSource time;
   clk::win32::Win32Screen screen;
   clk::win32::Win32Dialogs dialogs;
   clk::win32::Win32Files files;
   clk::win32::ShellBrowser browser;
-  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr),
-                                                {&clock, &screen, &dialogs, &files, &browser, &counting});
+  clk::Ports ports;
+  ports.time = &time;
+  ports.screen = &screen;
+  ports.dialogs = &dialogs;
+  ports.files = &files;
+  ports.browser = &browser;
+  ports.fee = &counting;
+  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr), ports, u"www.veltrano.example");
   if (!window) {
     std::printf("cannot create the clock window\n");
     return 1;
   }
-  if (worker) worker->SetTarget(window->Handle(), [tasks = window->Tasks()](auto task) { return tasks->Post(std::move(task)); });
+  if (worker) worker->SetTarget(window->Handle(), clk::win32::WindowTaskQueue::Poster(window->Tasks()));
   if (inlineFee) inlineFee->SetTarget(window->Handle());
-  clk::Clock& form = window->Model();
+  window->Start();
+  clk::ClockModel& form = window->Model();
   if (!form.ShowsFee()) form.OnCommand(clk::Command::ShowFee);
   window->Show();
 

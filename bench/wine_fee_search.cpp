@@ -22,7 +22,7 @@
 namespace {
 
 using clk::WindowHandle;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kPanels = 40;
 constexpr int kPerPanel = 49;  // 40 panels of 1 + 49 windows: 2,000 descendants
@@ -120,9 +120,9 @@ struct Series {
   void Run(Search search) {
     // A budget far beyond the program's, so that even the search that reads every text finishes.
     clk::win32::Win32WindowTree tree(nullptr, clk::win32::WindowTextLimits{200, 4096, 60000});
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     f.code = search(tree).value_or(u"(cut short)");
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count());
     f.messages = tree.messagesSent();
   }
   Figures Done() {

@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "core/clock/time_format.h"
-#include "win32/ports.h"
+#include "win32/browser.h"
+#include "win32/dialogs.h"
+#include "win32/files.h"
+#include "win32/screen.h"
+#include "win32/system_time_source.h"
 #include "win32/second_pulse.h"
 
 namespace {
@@ -27,7 +31,7 @@ struct Measure {
   long wakeups = 0;
 };
 
-clk::win32::Win32Clock g_clock;
+clk::win32::SystemTimeSource g_time;
 Measure g_pulse{"second pulse", {}, {}, 0};
 Measure g_poll{"50 ms polling", {}, {}, 0};
 constexpr UINT kPulseMessage = WM_APP + 1;
@@ -36,7 +40,7 @@ constexpr UINT kPulseMessage = WM_APP + 1;
 // second's boundary that happened.
 void Tick(Measure& m) {
   ++m.wakeups;
-  const std::u16string text = clk::FormatDateTime(clk::kFormatTime, g_clock.Now(), g_clock.CurrentLocale());
+  const std::u16string text = clk::FormatDateTime(clk::kFormatTime, g_time.Now(), g_time.CurrentLocale());
   if (text == m.caption) return;
   const long long now = PreciseNow100ns();
   if (!m.caption.empty()) m.delaysMs.push_back(static_cast<double>(now % 10'000'000) / 10'000.0);

@@ -1,35 +1,58 @@
-// Program entry: wires the Win32 ports to the clock window and runs the message loop until the
-// window has closed. No command line, no check for another running copy.
+// Program entry, and the one place that builds and wires the program: the Win32 ports, the two
+// workers (fee lookup, network time), the clock window with its model, and the message loop that
+// runs until the window has closed. No command line, no check for another running copy.
 #include <windows.h>
 #include <commctrl.h>
 
-#include "win32/clock_window.h"
-#include "win32/fee_worker.h"
-#include "win32/net_time.h"
-#include "win32/ports.h"
+#include "core/nettime/schedule.h"
 #include "core/ui/text.h"
+#include "service_hosts.h"
+#include "win32/browser.h"
+#include "win32/clock_window.h"
+#include "win32/dialogs.h"
+#include "win32/fee_worker.h"
+#include "win32/files.h"
+#include "win32/net_time.h"
+#include "win32/screen.h"
+#include "win32/system_time_source.h"
+#include "win32/task_queue.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  using namespace clk;
+  using namespace clk::win32;
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
 
-  clk::win32::Win32Clock clock;
-  clk::win32::Win32Screen screen;
-  clk::win32::Win32Dialogs dialogs;
-  clk::win32::Win32Files files;
-  clk::win32::ShellBrowser browser;
-  // Declared before the window, so it is stopped after the window has gone; results still under
-  // way then find the window's queue closed and are dropped.
-  const auto fee = clk::win32::FeeWorker::ForFeeService(clk::FromUtf8(CLOCK_FEE_HOST));
-  // Switched on by the clock's start-up when the settings say so.
-  const auto netTime = clk::win32::NetTimeClient::ForTimeServer(false, nullptr);
-  clock.CorrectBy([net = netTime.get()] { return net->Offset(); });
-  auto window = clk::win32::ClockWindow::Create(
-      instance, {&clock, &screen, &dialogs, &files, &browser, fee.get(), netTime.get()});
+  // The workers are made before the window, so they are stopped after it has gone; results still
+  // under way then find the window's queue closed and are dropped.
+  const auto fee = FeeWorker::ForFeeService(FromUtf8(app::kFeeServiceHost));
+  NetTimeClient netTime(FromUtf8(app::kTimeServerHost));  // switched on by the model's start-up
+  SystemTimeSource time;
+  time.CorrectBy([&netTime] { return netTime.Offset(); });
+  Win32Screen screen;
+  Win32Dialogs dialogs;
+  Win32Files files;
+  ShellBrowser browser;
+  Ports ports;
+  ports.time = &time;
+  ports.screen = &screen;
+  ports.dialogs = &dialogs;
+  ports.files = &files;
+  ports.browser = &browser;
+  ports.fee = fee.get();
+  ports.netTime = &netTime;
+  const auto window = ClockWindow::Create(instance, ports, FromUtf8(app::kSiteHost));
   if (!window) return 1;
+
   // Boxes of the running clock belong to it; those of its start-up, before it is shown, stand alone.
   dialogs.SetOwner(window->Handle());
-  fee->SetTarget(window->Handle(), [tasks = window->Tasks()](auto task) { return tasks->Post(std::move(task)); });
+  // Both workers hand their results to the window's thread the same way, through its task queue.
+  const PostToWindowThread post = WindowTaskQueue::Poster(window->Tasks());
+  fee->SetTarget(window->Handle(), post);
+  netTime.SetTarget(post, [&model = window->Model()](const NetTimeClient::Update& update) {
+    model.OnNetTimeUpdate(NetTimeStatusText(update.status, update.offset));
+  });
+  window->Start();
   window->Show();
 
   MSG msg;

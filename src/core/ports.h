@@ -7,36 +7,23 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.h"
+#include "core/local_time.h"
 #include "core/ui/color.h"
 #include "core/ui/font.h"
 
 namespace clk {
 
-struct Point { int x = 0; int y = 0; bool operator==(const Point&) const = default; };
-struct Size { int width = 0; int height = 0; bool operator==(const Size&) const = default; };
-struct Rect {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const Rect&) const = default;
-};
-
-// Local wall-clock time, read afresh at each call.
-struct LocalTime {
-  int year = 2000, month = 1, day = 1;  // month 1..12
-  int weekday = 0;                      // 0 = Sunday
-  int hour = 0, minute = 0, second = 0, millisecond = 0;
-};
-
-// The user's regional settings that the time formats use.
-struct Locale {
-  std::u16string shortDayNames[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
-  std::u16string timeSeparator = u":";
-};
-
-class ClockPort {
+// The time the clock shows: the PC's clock, corrected by the network time's offset while there is one.
+class TimeSource {
  public:
-  virtual ~ClockPort() = default;
-  virtual LocalTime Now() = 0;
+  virtual ~TimeSource() = default;
+  virtual LocalTime Now() = 0;  // local wall-clock time, read afresh at each call
+  // The same instant as 100 ns ticks since 1601-01-01 UTC: the count whose whole seconds the tick
+  // follows (second boundaries of UTC and of local time coincide).
+  virtual std::int64_t UtcTicks() = 0;
   virtual Locale CurrentLocale() = 0;
+  virtual void OnLocaleChanged() = 0;  // the user changed the regional settings: read them afresh
 };
 
 // Measures one line of text in a font (an empty text is measured as the caller passes it).
@@ -133,9 +120,9 @@ class FeePort {
   virtual void Start(std::u16string lastContract, std::function<void(FeePollResult)> done) = 0;
 };
 
-// Network time: a worker measures how far the PC's clock is off against a time server. The clock
-// port already shows the corrected time; the core switches the measuring on and off and passes on
-// jumps of the PC's clock. Its findings come back through Clock::OnNetTimeUpdate.
+// Network time: a worker measures how far the PC's clock is off against a time server. The time
+// source already shows the corrected time; the core switches the measuring on and off and passes on
+// jumps of the PC's clock. Its findings come back through ClockModel::OnNetTimeUpdate.
 class NetTimePort {
  public:
   virtual ~NetTimePort() = default;
@@ -145,7 +132,7 @@ class NetTimePort {
 };
 
 struct Ports {
-  ClockPort* clock = nullptr;
+  TimeSource* time = nullptr;
   TextMeasurer* measurer = nullptr;
   ScreenPort* screen = nullptr;
   WindowPort* window = nullptr;

@@ -4,6 +4,7 @@
 #include <windowsx.h>
 
 #include "win32/system_functions.h"
+#include "win32/wide_text.h"
 
 namespace clk::win32 {
 
@@ -46,14 +47,14 @@ unique_hmenu BuildPopupMenu(const std::vector<MenuEntry>& entries) {
   return menu;
 }
 
-std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const ClockPorts& ports) {
+std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, Ports ports, std::u16string siteHost) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ClockWindow::WndProc;
   wc.hInstance = instance;
   wc.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(1));
   wc.hIconSm = wc.hIcon;
-  wc.lpszClassName = WideName(kWindowClassName);
+  wc.lpszClassName = W(kWindowClassName);
   // No class cursor: WM_SETCURSOR picks one per label. No background brush: painting covers all.
   if (!::RegisterClassExW(&wc) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return nullptr;
 
@@ -64,28 +65,16 @@ std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, const Clock
                          kDesignTop, kDesignWidth, kDesignHeight, nullptr, nullptr, instance, self.get()))
     return nullptr;
   self->tasks_ = std::make_shared<WindowTaskQueue>(self->hwnd_, WM_APP_TASKS);
-  self->time_ = ports.clock;
-  self->netTime_ = ports.netTime;
-  Ports core;
-  core.clock = ports.clock;
-  core.measurer = &self->measurer_;
-  core.screen = ports.screen;
-  core.window = self.get();
-  core.dialogs = ports.dialogs;
-  core.files = ports.files;
-  core.browser = ports.browser;
-  core.fee = ports.fee;
-  core.netTime = ports.netTime;
-  self->clock_ = std::make_unique<Clock>(core);
-  if (ports.netTime) {
-    // Findings come on the worker's thread; the model hears of them on the window's.
-    ports.netTime->SetListener([tasks = self->tasks_, window = self.get()](const NetTimeClient::Update&) {
-      tasks->Post([window] { window->clock_->OnNetTimeUpdate(window->netTime_->StatusText()); });
-    });
-  }
-  self->clock_->Start();
-  self->CreateTooltip();
+  self->time_ = ports.time;
+  ports.window = self.get();
+  ports.measurer = &self->measurer_;
+  self->model_ = std::make_unique<ClockModel>(ports, std::move(siteHost));
   return self;
+}
+
+void ClockWindow::Start() {
+  model_->Start();
+  CreateTooltip();
 }
 
 ClockWindow::~ClockWindow() {
@@ -96,7 +85,7 @@ ClockWindow::~ClockWindow() {
 void ClockWindow::Show() {
   if (!hwnd_) return;
   ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
-  clock_->OnShown();
+  model_->OnShown();
   ::UpdateWindow(hwnd_);
 }
 
@@ -153,8 +142,8 @@ void ClockWindow::SetTickRunning(bool running) {
   if (running) {
     if (!pulse_ && hwnd_) {
       // The pulse follows the seconds of the time the clock shows.
-      SecondPulse::TimeSource now = PreciseNow100ns;
-      if (time_) now = [clock = time_] { return clock->PreciseNow(); };
+      SecondPulse::ReadTicks now = PreciseNow100ns;
+      if (time_) now = [time = time_] { return time->UtcTicks(); };
       pulse_ = std::make_unique<SecondPulse>(hwnd_, WM_APP_TICK, std::move(now));
     }
     RequestTick();
@@ -181,7 +170,7 @@ void ClockWindow::StopTimer(Timer timer) {
 // ---- tooltip ----
 
 void ClockWindow::CreateTooltip() {
-  const TooltipStyle& style = clock_->Tooltip();
+  const TooltipStyle& style = model_->Tooltip();
   if (!hwnd_ || !style.shown) return;
   tooltip_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, TOOLTIPS_CLASSW, nullptr,
                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
@@ -193,7 +182,7 @@ void ClockWindow::CreateTooltip() {
   ti.uFlags = TTF_SUBCLASS;
   ti.hwnd = hwnd_;
   ti.uId = kTooltipId;
-  ti.rect = ToRect(clock_->TimeLabel().Bounds());
+  ti.rect = ToRect(model_->TimeLabel().Bounds());
   ti.lpszText = tooltipText_.data();
   ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, kTooltipMaxWidth);  // several lines
@@ -201,7 +190,7 @@ void ClockWindow::CreateTooltip() {
   ::SendMessageW(tooltip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, style.hidePauseMs);
   // Plain tooltips take these colours; with visual styles the theme draws its own background.
   ::SendMessageW(tooltip_, TTM_SETTIPBKCOLOR, ToColorRef(style.background), 0);
-  ::SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, ToColorRef(style.textColour), 0);
+  ::SendMessageW(tooltip_, TTM_SETTIPTEXTCOLOR, ToColorRef(style.textColor), 0);
   ApplyTooltipFont(Dpi());
 }
 
@@ -211,7 +200,7 @@ void ClockWindow::ApplyTooltipFont(int dpi) {
   ncm.cbSize = sizeof ncm;
   if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0)) return;
   LOGFONTW lf = ncm.lfStatusFont;
-  lf.lfHeight = -MulDiv(clock_->Tooltip().fontSizePt, dpi, 72);
+  lf.lfHeight = -MulDivRound(model_->Tooltip().fontSizePt, dpi, 72);
   unique_hfont font(::CreateFontIndirectW(&lf));
   if (!font) return;
   ::SendMessageW(tooltip_, WM_SETFONT, reinterpret_cast<WPARAM>(font.get()), FALSE);
@@ -222,7 +211,7 @@ void ClockWindow::ApplyTooltipFont(int dpi) {
 // the tooltip wants CR LF.
 std::wstring ClockWindow::TooltipText() const {
   std::wstring text;
-  for (char16_t c : clock_->Tooltip().text) {
+  for (char16_t c : model_->Tooltip().text) {
     text += static_cast<wchar_t>(c);
     if (c == u'\r') text += L'\n';
   }
@@ -235,7 +224,7 @@ void ClockWindow::UpdateTooltip() {
   ti.cbSize = TTTOOLINFOW_V2_SIZE;
   ti.hwnd = hwnd_;
   ti.uId = kTooltipId;
-  ti.rect = ToRect(clock_->TimeLabel().Bounds());
+  ti.rect = ToRect(model_->TimeLabel().Bounds());
   ::SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&ti));
   if (std::wstring text = TooltipText(); text != tooltipText_) {
     tooltipText_ = std::move(text);
@@ -260,10 +249,10 @@ void ClockWindow::Paint(HDC dc) {
   unique_hdc mem(::CreateCompatibleDC(dc));
   unique_hbitmap bitmap(::CreateCompatibleBitmap(dc, w, h));
   select_object selBitmap(mem.get(), bitmap.get());
-  unique_hbrush back(::CreateSolidBrush(ToColorRef(clock_->Background())));
+  unique_hbrush back(::CreateSolidBrush(ToColorRef(model_->Background())));
   ::FillRect(mem.get(), &client, back.get());
   ::SetBkMode(mem.get(), TRANSPARENT);
-  for (const Label* label : {&clock_->TimeLabel(), &clock_->FeeLabel(), &clock_->FeeNoteLabel()}) {
+  for (const Label* label : {&model_->TimeLabel(), &model_->FeeLabel(), &model_->FeeNoteLabel()}) {
     if (!label->visible) continue;
     RECT r = ToRect(label->Bounds());
     if (!label->transparent) {
@@ -281,7 +270,7 @@ void ClockWindow::Paint(HDC dc) {
 
 // ---- messages ----
 
-LRESULT CALLBACK ClockWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT CALLBACK ClockWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept {
   ClockWindow* self;
   if (msg == WM_NCCREATE) {
     self = static_cast<ClockWindow*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
@@ -295,26 +284,26 @@ LRESULT CALLBACK ClockWindow::WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return ::DefWindowProcW(hwnd, msg, wp, lp);
   }
   // Until the model exists (messages of the window's creation) the system's defaults answer.
-  if (!self || !self->clock_) return ::DefWindowProcW(hwnd, msg, wp, lp);
+  if (!self || !self->model_) return ::DefWindowProcW(hwnd, msg, wp, lp);
   return self->HandleMessage(msg, wp, lp);
 }
 
-LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
+LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) noexcept {
   const Point at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
     case WM_PAINT: OnPaint(); return 0;
     case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wp)); return 0;
     case WM_ERASEBKGND: return 1;  // painting covers everything
-    case WM_APP_TICK: clock_->OnSecond(); return 0;
+    case WM_APP_TICK: model_->OnSecond(); return 0;
     case WM_APP_TASKS: tasks_->RunPending(); return 0;
     case WM_TIMER: OnTimer(wp); return 0;
     case WM_MOUSEMOVE: OnMouseMove(at); return 0;
     case WM_MOUSELEAVE: OnMouseLeave(); return 0;
-    case WM_LBUTTONDOWN: clock_->OnButtonDown(at, MouseButton::Left); return 0;
-    case WM_MBUTTONDOWN: clock_->OnButtonDown(at, MouseButton::Middle); return 0;
-    case WM_LBUTTONUP: clock_->OnButtonUp(at); return 0;
+    case WM_LBUTTONDOWN: model_->OnButtonDown(at, MouseButton::Left); return 0;
+    case WM_MBUTTONDOWN: model_->OnButtonDown(at, MouseButton::Middle); return 0;
+    case WM_LBUTTONUP: model_->OnButtonUp(at); return 0;
     case WM_CONTEXTMENU: OnContextMenu(POINT{at.x, at.y}); return 0;
-    case WM_MOUSEWHEEL: clock_->OnWheel(GET_WHEEL_DELTA_WPARAM(wp)); return 0;
+    case WM_MOUSEWHEEL: model_->OnWheel(GET_WHEEL_DELTA_WPARAM(wp)); return 0;
     case WM_SETCURSOR: if (OnSetCursor(lp)) return TRUE; break;
     case WM_MOVE: OnMoved(); return 0;
     case WM_DPICHANGED: OnDpiChanged(wp, lp); return 0;
@@ -332,7 +321,7 @@ LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) {
 
 void ClockWindow::OnTimer(UINT_PTR id) {
   for (Timer timer : kTimers)
-    if (TimerId(timer) == id) clock_->OnTimer(timer);
+    if (TimerId(timer) == id) model_->OnTimer(timer);
 }
 
 void ClockWindow::OnMouseMove(Point p) {
@@ -340,12 +329,12 @@ void ClockWindow::OnMouseMove(Point p) {
     TRACKMOUSEEVENT tme{sizeof tme, TME_LEAVE, hwnd_, 0};
     tracking_ = ::TrackMouseEvent(&tme) != FALSE;
   }
-  clock_->OnMouseMove(p);
+  model_->OnMouseMove(p);
 }
 
 void ClockWindow::OnMouseLeave() {
   tracking_ = false;
-  clock_->OnMouseLeave();
+  model_->OnMouseLeave();
 }
 
 bool ClockWindow::OnSetCursor(LPARAM lp) {
@@ -354,7 +343,7 @@ bool ClockWindow::OnSetCursor(LPARAM lp) {
   ::GetCursorPos(&pt);
   ::ScreenToClient(hwnd_, &pt);
   const wchar_t* cursor = IDC_ARROW;
-  switch (clock_->CursorAt({pt.x, pt.y})) {
+  switch (model_->CursorAt({pt.x, pt.y})) {
     case Cursor::Move: cursor = IDC_SIZEALL; break;
     case Cursor::Hand: cursor = IDC_HAND; break;
     case Cursor::Arrow: break;
@@ -364,53 +353,52 @@ bool ClockWindow::OnSetCursor(LPARAM lp) {
 }
 
 void ClockWindow::OnContextMenu(POINT pt) {
-  if (pt.x == -1 && pt.y == -1) pt = POINT{clock_->Bounds().left, clock_->Bounds().top};  // from the keyboard
-  clock_->OnMenuOpening();
-  unique_hmenu menu = BuildPopupMenu(clock_->Menu());
+  if (pt.x == -1 && pt.y == -1) pt = POINT{model_->Bounds().left, model_->Bounds().top};  // from the keyboard
+  model_->OnMenuOpening();
+  unique_hmenu menu = BuildPopupMenu(model_->Menu());
   // The user opened the menu: the clock may take the foreground so the menu closes properly.
   ::SetForegroundWindow(hwnd_);
   const UINT id = static_cast<UINT>(
       ::TrackPopupMenuEx(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, pt.x, pt.y, hwnd_, nullptr));
   ::PostMessageW(hwnd_, WM_NULL, 0, 0);
-  if (const auto command = CommandFromMenuId(id)) clock_->OnCommand(*command);
+  if (const auto command = CommandFromMenuId(id)) model_->OnCommand(*command);
 }
 
 void ClockWindow::OnMoved() {
   RECT wr;
   ::GetWindowRect(hwnd_, &wr);
-  clock_->OnMoved({wr.left, wr.top});
+  model_->OnMoved({wr.left, wr.top});
 }
 
 void ClockWindow::OnDpiChanged(WPARAM wp, LPARAM lp) {
   const auto* suggested = reinterpret_cast<const RECT*>(lp);
-  clock_->OnDpiChanged(HIWORD(wp), {suggested->left, suggested->top});
+  model_->OnDpiChanged(HIWORD(wp), {suggested->left, suggested->top});
   ApplyTooltipFont(HIWORD(wp));
 }
 
 void ClockWindow::OnSettingChange(LPARAM lp) {
   if (lp && std::wstring_view(reinterpret_cast<const wchar_t*>(lp)) == L"intl") {
-    if (time_) time_->RefreshLocale();
-    RequestTick();
+    model_->OnLocaleChanged();
   }
 }
 
-void ClockWindow::OnTimeChange() { clock_->OnTimeChanged(); }
+void ClockWindow::OnTimeChange() { model_->OnTimeChanged(); }
 
 void ClockWindow::OnPowerBroadcast(WPARAM event) {
-  if (event == PBT_APMRESUMEAUTOMATIC) clock_->OnResumed();
+  if (event == PBT_APMRESUMEAUTOMATIC) model_->OnResumed();
 }
 
 void ClockWindow::OnClose() {
-  if (clock_->OnCloseRequest()) ::DestroyWindow(hwnd_);
+  if (model_->OnCloseRequest()) ::DestroyWindow(hwnd_);
 }
 
-void ClockWindow::OnQueryEndSession() { clock_->OnSessionEnding(); }
+void ClockWindow::OnQueryEndSession() { model_->OnSessionEnding(); }
 
 void ClockWindow::OnEndSession(bool ending) {
   if (ending) {
     ::DestroyWindow(hwnd_);
   } else {
-    clock_->OnSessionEndCancelled();
+    model_->OnSessionEndCancelled();
   }
 }
 
@@ -422,7 +410,6 @@ void ClockWindow::OnDestroy() {
 
 void ClockWindow::OnNcDestroy() {
   ::SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
-  if (netTime_) netTime_->SetListener(nullptr);
   if (tasks_) tasks_->Close();
   hwnd_ = nullptr;
   tooltip_ = nullptr;

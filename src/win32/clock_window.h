@@ -1,18 +1,18 @@
 // The clock window on Win32: registers the class "Tclockform", creates the borderless topmost tool
 // window, turns its messages into calls of the clock model and paints the model's views through an
 // off-screen buffer. One window per instance; `this` lives in GWLP_USERDATA from WM_NCCREATE to
-// WM_NCDESTROY.
+// WM_NCDESTROY. It is the model's WindowPort and owns the model; what else the model talks to is
+// handed in (src/app/main.cpp builds and wires it all).
 #pragma once
 #include <windows.h>
 
 #include <memory>
 
-#include "core/clock/clock.h"
+#include "core/clock/clock_model.h"
 #include "win32/handles.h"
-#include "win32/net_time.h"
-#include "win32/ports.h"
 #include "win32/second_pulse.h"
 #include "win32/task_queue.h"
+#include "win32/text_measurer.h"
 
 namespace clk::win32 {
 
@@ -28,27 +28,18 @@ std::optional<Command> CommandFromMenuId(UINT id);
 // written ('&' doubled, so nothing is underlined).
 unique_hmenu BuildPopupMenu(const std::vector<MenuEntry>& entries);
 
-// What the window is handed; the text measurer is its own (painting shares its fonts).
-struct ClockPorts {
-  Win32Clock* clock = nullptr;
-  ScreenPort* screen = nullptr;
-  DialogPort* dialogs = nullptr;
-  FilePort* files = nullptr;
-  BrowserPort* browser = nullptr;
-  FeePort* fee = nullptr;
-  NetTimeClient* netTime = nullptr;  // none: the PC's time as it is
-};
-
 class ClockWindow final : public WindowPort {
  public:
-  // Creates the window (hidden), then the clock model and its start-up; nullptr when the window
-  // cannot be created.
-  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, const ClockPorts& ports);
+  // Creates the window (hidden) and the clock model on `ports`, with the window itself as the model's
+  // window and its own text measurer (painting shares its fonts): what `ports` says of those two is
+  // not used. nullptr when the window cannot be created. Nothing runs until Start.
+  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, Ports ports, std::u16string siteHost);
   ~ClockWindow() override;
 
-  void Show();  // shows the window without activating it and matches its background
+  void Start();  // the model's start-up (settings, font, timers, the tick) and the tooltip
+  void Show();   // shows the window without activating it and matches its background
   HWND Handle() const { return hwnd_; }
-  Clock& Model() { return *clock_; }
+  ClockModel& Model() { return *model_; }
   // Where other threads hand results to the window's thread; it outlives the window safely.
   const std::shared_ptr<WindowTaskQueue>& Tasks() const { return tasks_; }
 
@@ -67,8 +58,10 @@ class ClockWindow final : public WindowPort {
 
  private:
   ClockWindow() = default;
-  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp);
+  // No exception leaves a window procedure: the system's callers cannot pass it on. The model
+  // handles its errors inside its entry points.
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) noexcept;
+  LRESULT HandleMessage(UINT msg, WPARAM wp, LPARAM lp) noexcept;
 
   void OnPaint();
   void Paint(HDC dc);
@@ -94,10 +87,9 @@ class ClockWindow final : public WindowPort {
   void ApplyTooltipFont(int dpi);
 
   HWND hwnd_ = nullptr;
-  GdiMeasurer measurer_;
-  Win32Clock* time_ = nullptr;
-  NetTimeClient* netTime_ = nullptr;
-  std::unique_ptr<Clock> clock_;
+  GdiTextMeasurer measurer_;
+  TimeSource* time_ = nullptr;
+  std::unique_ptr<ClockModel> model_;
   std::shared_ptr<WindowTaskQueue> tasks_;
   std::unique_ptr<SecondPulse> pulse_;
   bool tracking_ = false;  // WM_MOUSELEAVE asked for

@@ -19,6 +19,7 @@
 
 #include "core/fee/contract.h"
 #include "core/ports.h"
+#include "win32/task_queue.h"
 
 namespace clk::win32 {
 
@@ -29,10 +30,6 @@ class FeeWorker final : public FeePort {
   using TreeFactory = std::function<std::unique_ptr<WindowTree>(HWND anchor, std::stop_token stop)>;
   // One fee lookup: the reply text, empty on failure; it should give up soon once `stop` is set.
   using Lookup = std::function<std::u16string(std::u16string_view code, std::stop_token stop)>;
-  // Runs `task` on the clock window's thread, later; false when it cannot (the window has gone), and
-  // the task is then dropped. The one way results leave the worker.
-  using PostToWindowThread = std::function<bool(std::function<void()> task)>;
-
   // How long closing waits for a search or lookup under way to notice the stop request. Past it the
   // thread is left to end with the process, which then no longer waits for the terminal or the
   // network; it owns everything it still uses.

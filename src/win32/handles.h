@@ -1,10 +1,10 @@
-// Owning wrappers for Win32 handles: one move-only type per handle kind, so no handle is ever
-// closed by hand.
+// Owning wrappers for Win32 handles: one move-only type per handle kind, and scope guards for what is
+// borrowed (a window's DC, a selected object, a paint, a COM apartment), so no handle is ever closed
+// or given back by hand.
 #pragma once
 #include <windows.h>
 #include <objbase.h>
 
-#include <string>
 #include <utility>
 
 namespace clk::win32 {
@@ -54,6 +54,7 @@ inline void DeleteGdiObject(HGDIOBJ h) { ::DeleteObject(h); }
 inline void DeleteDeviceContext(HDC h) { ::DeleteDC(h); }
 inline void DestroyMenuHandle(HMENU h) { ::DestroyMenu(h); }
 inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
+inline void FreeLocalMemory(HLOCAL h) { ::LocalFree(h); }  // what the system allocated for us
 
 // CreateFileW answers INVALID_HANDLE_VALUE, not null, when it fails; that value is no constant
 // expression, so it is given by a function.
@@ -62,9 +63,17 @@ struct file_handle_traits {
   static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
+// FindFirstFileW answers INVALID_HANDLE_VALUE too, and its handle is closed with FindClose.
+struct find_handle_traits {
+  using type = HANDLE;
+  static HANDLE Invalid() { return INVALID_HANDLE_VALUE; }
+  static void Close(HANDLE h) { ::FindClose(h); }
+};
 
 using unique_handle = unique_any<HANDLE, CloseKernelHandle>;  // events, threads, timers: empty is null
 using unique_hfile = unique_resource<file_handle_traits>;     // files: empty is INVALID_HANDLE_VALUE
+using unique_hfind = unique_resource<find_handle_traits>;     // a FindFirstFileW search
+using unique_hlocal = unique_any<HLOCAL, FreeLocalMemory>;     // memory the system allocated (LocalAlloc)
 using unique_hfont = unique_any<HFONT, DeleteGdiObject>;
 using unique_hbrush = unique_any<HBRUSH, DeleteGdiObject>;
 using unique_hbitmap = unique_any<HBITMAP, DeleteGdiObject>;
@@ -127,12 +136,5 @@ class paint_scope {
   PAINTSTRUCT ps_{};
   HDC dc_;
 };
-
-// UTF-16 strings of the core as Windows wide strings.
-inline const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
-inline std::u16string U16(const wchar_t* s) { return s ? std::u16string(reinterpret_cast<const char16_t*>(s)) : std::u16string(); }
-inline std::u16string U16(const wchar_t* s, std::size_t n) {
-  return std::u16string(reinterpret_cast<const char16_t*>(s), n);
-}
 
 }  // namespace clk::win32

@@ -14,40 +14,21 @@
 namespace clk::win32 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr milliseconds kSlice{50};
 
-// Winsock is started once for the process, by the first lookup, and stopped at its end.
-struct Winsock {
-  Winsock() {
-    WSADATA data;
-    ready = ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }
-  ~Winsock() {
-    if (ready) ::WSACleanup();
-  }
-  Winsock(const Winsock&) = delete;
-  Winsock& operator=(const Winsock&) = delete;
-  bool ready = false;
-};
-
-bool WinsockReady() {
-  static Winsock winsock;
-  return winsock.ready;
-}
-
-enum class Wait { Ready, Failed, Expired };
+enum class SocketWait { Ready, Failed, Expired };
 enum class For { Connect, Write, Read };
 
-Wait WaitFor(SOCKET s, For what, Clock::time_point deadline, const std::stop_token& stop) {
+SocketWait WaitForSocket(SOCKET s, For what, SteadyClock::time_point deadline, const std::stop_token& stop) {
   for (;;) {
-    if (stop.stop_requested()) return Wait::Expired;
-    const auto now = Clock::now();
-    if (now >= deadline) return Wait::Expired;
+    if (stop.stop_requested()) return SocketWait::Expired;
+    const auto now = SteadyClock::now();
+    if (now >= deadline) return SocketWait::Expired;
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::min<Clock::duration>(deadline - now, kSlice))
+                        std::min<SteadyClock::duration>(deadline - now, kSlice))
                         .count();
     timeval tv{static_cast<long>(us / 1000000), static_cast<long>(us % 1000000)};
     fd_set ready, failed;
@@ -58,12 +39,12 @@ Wait WaitFor(SOCKET s, For what, Clock::time_point deadline, const std::stop_tok
     // A connection attempt that fails is reported in the exception set.
     const int n = ::select(0, what == For::Read ? &ready : nullptr, what == For::Read ? nullptr : &ready,
                            what == For::Connect ? &failed : nullptr, &tv);
-    if (n == SOCKET_ERROR) return Wait::Failed;
-    if (n > 0) return what == For::Connect && FD_ISSET(s, &failed) ? Wait::Failed : Wait::Ready;
+    if (n == SOCKET_ERROR) return SocketWait::Failed;
+    if (n > 0) return what == For::Connect && FD_ISSET(s, &failed) ? SocketWait::Failed : SocketWait::Ready;
   }
 }
 
-bool SendAll(SOCKET s, std::string_view bytes, Clock::time_point deadline, const std::stop_token& stop) {
+bool SendAll(SOCKET s, std::string_view bytes, SteadyClock::time_point deadline, const std::stop_token& stop) {
   while (!bytes.empty()) {
     const int n = ::send(s, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 16)), 0);
     if (n > 0) {
@@ -71,14 +52,14 @@ bool SendAll(SOCKET s, std::string_view bytes, Clock::time_point deadline, const
       continue;
     }
     if (n == SOCKET_ERROR && ::WSAGetLastError() == WSAEWOULDBLOCK &&
-        WaitFor(s, For::Write, deadline, stop) == Wait::Ready)
+        WaitForSocket(s, For::Write, deadline, stop) == SocketWait::Ready)
       continue;
     return false;
   }
   return true;
 }
 
-std::u16string ReadReply(SOCKET s, Clock::time_point deadline, const std::stop_token& stop) {
+std::u16string ReadReply(SOCKET s, SteadyClock::time_point deadline, const std::stop_token& stop) {
   FeeReplyReader reader(&DecodeWithCodePage);
   char buf[4096];
   for (;;) {
@@ -93,7 +74,7 @@ std::u16string ReadReply(SOCKET s, Clock::time_point deadline, const std::stop_t
       break;
     }
     if (::WSAGetLastError() != WSAEWOULDBLOCK) break;  // reset or broken: the reply is lost
-    if (WaitFor(s, For::Read, deadline, stop) != Wait::Ready) break;
+    if (WaitForSocket(s, For::Read, deadline, stop) != SocketWait::Ready) break;
   }
   return reader.status() == FeeReplyReader::Status::Done ? reader.text() : std::u16string();
 }
@@ -124,40 +105,22 @@ constexpr std::size_t kMaxAttempts = 16;
 
 }  // namespace
 
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host) {
-  // Host names of the fee core are plain ASCII (letters, digits and "-._%~:").
-  const std::string name(host.host.begin(), host.host.end());
-  const std::string port = std::to_string(host.port);
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_protocol = IPPROTO_TCP;
-  hints.ai_flags = AI_NUMERICSERV;
-  addrinfo* list = nullptr;
-  if (::getaddrinfo(name.c_str(), port.c_str(), &hints, &list) != 0) return {};
-  std::vector<SocketAddress> found;
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel) {
+  const std::vector<SocketAddress> found = ResolveHost(host.host, host.port, SOCK_STREAM, timeoutMs, cancel);
   std::vector<int> families;
-  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
-    if (ai->ai_addrlen > sizeof(sockaddr_storage)) continue;
-    SocketAddress a;
-    std::memcpy(&a.address, ai->ai_addr, ai->ai_addrlen);
-    a.length = static_cast<int>(ai->ai_addrlen);
-    found.push_back(a);
-    families.push_back(a.family());
-  }
-  ::freeaddrinfo(list);
+  for (const SocketAddress& a : found) families.push_back(a.family());
   std::vector<SocketAddress> ordered;
   for (const std::size_t i : InterleaveFamilies(families)) ordered.push_back(found[i]);
   return ordered;
 }
 
-unique_socket ConnectFirst(const std::vector<SocketAddress>& addresses, Clock::time_point deadline,
+unique_socket ConnectFirst(const std::vector<SocketAddress>& addresses, SteadyClock::time_point deadline,
                            const std::stop_token& stop) {
   const std::size_t count = std::min(addresses.size(), kMaxAttempts);
   ConnectRace race(count);
   std::vector<unique_socket> attempts(count);
-  const auto start = Clock::now();
-  const auto sinceStart = [&] { return std::chrono::duration_cast<milliseconds>(Clock::now() - start); };
+  const auto start = SteadyClock::now();
+  const auto sinceStart = [&] { return std::chrono::duration_cast<milliseconds>(SteadyClock::now() - start); };
   for (;;) {
     while (const auto i = race.StartDue(sinceStart())) {
       bool connected = false;
@@ -166,11 +129,11 @@ unique_socket ConnectFirst(const std::vector<SocketAddress>& addresses, Clock::t
       if (!attempts[*i]) race.Failed(*i, sinceStart());
     }
     if (race.AllFailed() || stop.stop_requested()) return {};
-    const auto now = Clock::now();
+    const auto now = SteadyClock::now();
     if (now >= deadline) return {};
     // Wait for any attempt to end, until the next one falls due, the deadline, or a slice has passed.
-    auto wait = std::min<Clock::duration>(deadline - now, kSlice);
-    if (const auto next = race.NextStart()) wait = std::min<Clock::duration>(wait, std::max<Clock::duration>(*next - sinceStart(), Clock::duration::zero()));
+    auto wait = std::min<SteadyClock::duration>(deadline - now, kSlice);
+    if (const auto next = race.NextStart()) wait = std::min<SteadyClock::duration>(wait, std::max<SteadyClock::duration>(*next - sinceStart(), SteadyClock::duration::zero()));
     fd_set writable, failed;
     FD_ZERO(&writable);
     FD_ZERO(&failed);
@@ -245,11 +208,15 @@ FeeHttpClient::FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits)
     : host_(ParseFeeHost(hostText)), limits_(limits) {}
 
 std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop) const {
-  if (!host_ || code.empty() || !WinsockReady()) return {};
-  const auto start = Clock::now();
+  if (!host_ || code.empty() || stop.stop_requested()) return {};
+  const auto start = SteadyClock::now();
   const auto deadline = start + milliseconds(limits_.exchangeMs);
   const auto connectDeadline = std::min(deadline, start + milliseconds(limits_.connectMs));
-  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_);
+  // The name lookup counts against the whole lookup's limit, and a stop request ends its wait.
+  const unique_handle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!cancel) return {};
+  const std::stop_callback onStop(stop, [event = cancel.get()] { ::SetEvent(event); });
+  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_, limits_.exchangeMs, cancel.get());
   if (addresses.empty() || stop.stop_requested()) return {};
   const unique_socket s = ConnectFirst(addresses, connectDeadline, stop);
   if (!s) return {};

@@ -1,12 +1,11 @@
 // One fee lookup over Winsock: resolve the fee service's host, connect without blocking (to its
 // addresses in overlapping attempts, so that one that never answers cannot use up the connect
-// limit), send the request of the fee core and feed the reply to its reader. Every step runs against a deadline and
-// can be cancelled, so a service that accepts and never answers costs a bounded wait on the worker
-// thread and never holds up shutdown. Any failure gives the empty text.
+// limit), send the request of the fee core and feed the reply to its reader. Every step, the name
+// lookup included, runs against the lookup's deadline and can be cancelled, so a slow resolver or a
+// service that accepts and never answers costs a bounded wait on the worker thread and never holds
+// up shutdown. Any failure gives the empty text.
 #pragma once
-#include <winsock2.h>
-#include <ws2tcpip.h>
-#include <windows.h>
+#include "win32/winsock.h"
 
 #include <chrono>
 #include <optional>
@@ -16,23 +15,13 @@
 #include <vector>
 
 #include "core/fee/http.h"
-#include "win32/handles.h"
 
 namespace clk::win32 {
 
-inline void CloseSocket(SOCKET s) { ::closesocket(s); }
-using unique_socket = unique_any<SOCKET, CloseSocket, INVALID_SOCKET>;
-
-// One address of the fee service, as the resolver gave it.
-struct SocketAddress {
-  sockaddr_storage address{};
-  int length = 0;
-  int family() const { return address.ss_family; }
-};
-
 // The addresses of `host`, in the order the connection attempts take them: the resolver's first
-// choice, then alternating between IPv6 and IPv4. Empty when the name does not resolve.
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host);
+// choice, then alternating between IPv6 and IPv4. Empty when the name does not resolve within
+// `timeoutMs` or before `cancel` (an event; may be null) is signalled.
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel);
 
 // A connected socket to the first of `addresses` that accepts. The attempts overlap: each next one
 // starts 250 ms after the one before, or at once when that one fails, and the first to connect wins

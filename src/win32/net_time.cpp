@@ -1,7 +1,6 @@
 // The SNTP client's sockets and thread. The protocol's rules (what a reply must show before it is
 // believed, the arithmetic, when to ask) are in the core; here are the clock readings around each
-// exchange, the waits, which wake on a cancel event, and the name lookup on a throw-away thread so
-// that a slow DNS server never holds up the end of the program.
+// exchange and the waits, which wake on a cancel event, as the name lookup does (win32/winsock.h).
 #include "win32/net_time.h"
 
 #include "win32/system_functions.h"
@@ -16,7 +15,7 @@
 #include <random>
 
 #include "core/ui/text.h"
-#include "win32/http_client.h"
+#include "win32/winsock.h"
 
 namespace clk::win32 {
 namespace {
@@ -27,16 +26,6 @@ constexpr std::int64_t kNoOffset = INT64_MIN;
 // this file reads the clock.
 std::int64_t ReadPcClock() { return PreciseNow100ns(); }
 
-// Winsock is started once for the process and left running: a lookup thread may still be inside
-// getaddrinfo when everything else has ended.
-bool WinsockReady() {
-  static const bool ready = [] {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  return ready;
-}
-
 std::uint32_t RandomFraction() {
   std::uint32_t r = 0;
   if (BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&r), sizeof r,
@@ -44,39 +33,6 @@ std::uint32_t RandomFraction() {
     return r;
   static std::random_device device;
   return device();
-}
-
-// A name lookup that can be given up on: it runs on its own thread, which owns its state and ends
-// by itself however long the lookup takes.
-struct Lookup {
-  unique_handle done{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-  std::vector<sockaddr_storage> addresses;
-};
-
-std::vector<sockaddr_storage> Resolve(const TimeHost& host, DWORD timeoutMs, HANDLE cancel) {
-  auto lookup = std::make_shared<Lookup>();
-  if (!lookup->done) return {};
-  std::thread([lookup, name = ToUtf8(host.host), port = std::to_string(host.port)] {
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_protocol = IPPROTO_UDP;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* list = nullptr;
-    if (::getaddrinfo(name.c_str(), port.c_str(), &hints, &list) == 0) {
-      for (addrinfo* a = list; a; a = a->ai_next) {
-        if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-        sockaddr_storage s{};
-        std::memcpy(&s, a->ai_addr, a->ai_addrlen);
-        lookup->addresses.push_back(s);
-      }
-      ::freeaddrinfo(list);
-    }
-    ::SetEvent(lookup->done.get());
-  }).detach();
-  const HANDLE handles[] = {lookup->done.get(), cancel};
-  if (::WaitForMultipleObjects(cancel ? 2 : 1, handles, FALSE, timeoutMs) != WAIT_OBJECT_0) return {};
-  return lookup->addresses;
 }
 
 int AddressLength(const sockaddr_storage& a) {
@@ -98,35 +54,6 @@ bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
   return false;
 }
 
-struct WsaEvent {
-  WSAEVENT h = ::WSACreateEvent();
-  WsaEvent() = default;
-  WsaEvent(const WsaEvent&) = delete;
-  WsaEvent& operator=(const WsaEvent&) = delete;
-  ~WsaEvent() {
-    if (h != WSA_INVALID_EVENT) ::WSACloseEvent(h);
-  }
-};
-
-enum class Waited { Ready, TimedOut, Cancelled };
-
-// Waits up to `ms` for `ready`, or for `cancel` (may be null).
-Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms) {
-  HANDLE handles[2];
-  DWORD n = 0;
-  if (cancel) handles[n++] = cancel;
-  if (ready) handles[n++] = ready;
-  if (n == 0) {
-    ::Sleep(ms);
-    return Waited::TimedOut;
-  }
-  const DWORD r = ::WaitForMultipleObjects(n, handles, FALSE, ms);
-  if (r == WAIT_TIMEOUT) return Waited::TimedOut;
-  if (cancel && r == WAIT_OBJECT_0) return Waited::Cancelled;
-  if (r == WAIT_OBJECT_0 + n - 1 && ready) return Waited::Ready;
-  return Waited::Cancelled;  // WAIT_FAILED: give up rather than spin
-}
-
 DWORD MsUntil(ULONGLONG deadline) {
   const ULONGLONG now = ::GetTickCount64();
   return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
@@ -134,44 +61,26 @@ DWORD MsUntil(ULONGLONG deadline) {
 
 }  // namespace
 
-LocalTime CorrectedLocalNow(std::optional<std::int64_t> offset) {
-  const auto ticks = static_cast<std::uint64_t>(CorrectedTime(ReadPcClock(), offset));
-  FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME st, local;
-  ::FileTimeToSystemTime(&utc, &st);
-  if (!::SystemTimeToTzSpecificLocalTime(nullptr, &st, &local)) local = st;
-  LocalTime t;
-  t.year = local.wYear;
-  t.month = local.wMonth;
-  t.day = local.wDay;
-  t.weekday = local.wDayOfWeek;
-  t.hour = local.wHour;
-  t.minute = local.wMinute;
-  t.second = local.wSecond;
-  t.millisecond = local.wMilliseconds;
-  return t;
-}
-
 SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel) {
   SntpBurstReport report;
-  if (!WinsockReady()) return report;
-  const std::vector<sockaddr_storage> addresses = Resolve(host, options.resolveTimeoutMs, cancel);
+  const std::vector<SocketAddress> addresses =
+      ResolveHost(host.host, host.port, SOCK_DGRAM, options.resolveTimeoutMs, cancel);
   if (cancel && ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
     report.cancelled = true;
     return report;
   }
   unique_socket sock;
   sockaddr_storage server{};
-  for (const sockaddr_storage& a : addresses) {
-    sock.reset(::socket(a.ss_family, SOCK_DGRAM, IPPROTO_UDP));
+  for (const SocketAddress& a : addresses) {
+    sock.reset(::socket(a.family(), SOCK_DGRAM, IPPROTO_UDP));
     if (sock) {
-      server = a;
+      server = a.address;
       break;
     }
   }
-  WsaEvent readable;
-  if (!sock || readable.h == WSA_INVALID_EVENT ||
-      ::WSAEventSelect(sock.get(), readable.h, FD_READ) == SOCKET_ERROR)  // also makes it non-blocking
+  const unique_wsaevent readable(::WSACreateEvent());
+  if (!sock || !readable ||
+      ::WSAEventSelect(sock.get(), readable.get(), FD_READ) == SOCKET_ERROR)  // also makes it non-blocking
     return report;
   report.resolved = true;
 
@@ -197,14 +106,14 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
     bool answered = false;
     // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
     while (!answered && report.result.kiss == KissCode::None && ::GetTickCount64() < deadline) {
-      const Waited w = WaitFor(readable.h, cancel, MsUntil(deadline));
+      const Waited w = WaitFor(readable.get(), cancel, MsUntil(deadline));
       if (w == Waited::Cancelled) {
         report.cancelled = true;
         break;
       }
       if (w == Waited::TimedOut) break;
       WSANETWORKEVENTS events;
-      ::WSAEnumNetworkEvents(sock.get(), readable.h, &events);  // resets the event
+      ::WSAEnumNetworkEvents(sock.get(), readable.get(), &events);  // resets the event
       while (::GetTickCount64() < deadline) {
         std::uint8_t reply[kSntpPacketBytes];
         sockaddr_storage from{};
@@ -248,15 +157,14 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
 
 // ---- the worker ----
 
-NetTimeClient::NetTimeClient(std::u16string_view hostText, bool on, Listener listener, SntpBurstOptions options)
+NetTimeClient::NetTimeClient(std::u16string_view hostText, SntpBurstOptions options)
     : host_(ParseTimeHost(hostText)),
-      listener_(std::move(listener)),
       options_(options),
       offset_(kNoOffset),
       wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   {
     std::lock_guard lock(mutex_);
-    schedule_.Start(static_cast<std::int64_t>(::GetTickCount64()), on);
+    schedule_.Start(static_cast<std::int64_t>(::GetTickCount64()), false);
     Publish();
   }
   thread_ = std::thread([this] { Run(); });
@@ -272,19 +180,16 @@ NetTimeClient::~NetTimeClient() {
   if (thread_.joinable()) thread_.join();
 }
 
-std::unique_ptr<NetTimeClient> NetTimeClient::ForTimeServer(bool on, Listener listener) {
-  return std::make_unique<NetTimeClient>(FromUtf8(CLOCK_TIME_HOST), on, std::move(listener));
-}
-
 void NetTimeClient::Publish() {
   const auto offset = schedule_.Offset();
   offset_.store(offset ? *offset : kNoOffset);
   status_.store(static_cast<int>(schedule_.Status()));
 }
 
-void NetTimeClient::SetListener(Listener listener) {
+void NetTimeClient::SetTarget(PostToWindowThread post, OnUpdate onUpdate) {
   std::lock_guard lock(mutex_);
-  listener_ = std::move(listener);
+  post_ = std::move(post);
+  onUpdate_ = std::move(onUpdate);
 }
 
 void NetTimeClient::SetOn(bool on) {
@@ -348,18 +253,16 @@ void NetTimeClient::Run() {
     SntpBurstReport report;
     if (host_) report = MeasureBurst(*host_, options_, wake_.get());
     if (report.cancelled) continue;  // an event retired this burst, or we are stopping
-    Update update;
-    Listener listener;
     {
       std::lock_guard lock(mutex_);
       // An event may have retired the burst after its last wait: then it does not count.
       if (!schedule_.OnBurstDone(ticket, report.result, static_cast<std::int64_t>(::GetTickCount64()))) continue;
       Publish();
-      update = {schedule_.Status(), schedule_.Offset()};
-      listener = listener_;
+      bursts_.fetch_add(1);
+      // Posted under the lock, as the fee worker posts: after SetTarget({}, {}) nothing more arrives.
+      if (post_ && onUpdate_)
+        post_([onUpdate = onUpdate_, update = Update{schedule_.Status(), schedule_.Offset()}] { onUpdate(update); });
     }
-    bursts_.fetch_add(1);
-    if (listener) listener(update);
   }
 }
 

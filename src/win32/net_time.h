@@ -1,14 +1,13 @@
-// Network time off the window's thread: a worker thread asks one SNTP server (the build's
-// CLOCK_TIME_HOST) in bursts of four requests, checks every reply through the core and keeps the
-// offset between the PC's clock and the server's. The core's NetTimeSchedule decides when to ask; the
-// clock window tells the worker about the switch and about jumps of the PC's clock, and reads the
-// offset, which any thread may do at any time.
+// Network time off the window's thread: a worker thread asks one SNTP server in bursts of four
+// requests, checks every reply through the core and keeps the offset between the PC's clock and the
+// server's. The core's NetTimeSchedule decides when to ask; the clock model tells the worker about the
+// switch and about jumps of the PC's clock, and any thread may read the offset at any time.
 //
-// How the clock uses it: it is the core's NetTimePort (the menu switch, WM_TIMECHANGE and resume from
-// sleep reach it through the clock model; each takes effect before it returns, so after a jump of the
-// PC's clock Offset() is already empty); Win32Clock adds Offset() to the time it shows and to the
-// time the second pulse follows; the clock window listens for findings and shows StatusText() as the
-// tooltip's last line.
+// How the program uses it (src/app/main.cpp wires it): it is the core's NetTimePort (the menu switch,
+// WM_TIMECHANGE and resume from sleep reach it through the clock model; each takes effect before it
+// returns, so after a jump of the PC's clock Offset() is already empty); SystemTimeSource adds
+// Offset() to the time it shows and to the time the second pulse follows; each burst's finding is
+// posted to the window's thread, where the model shows it as the tooltip's last line.
 #pragma once
 #include <windows.h>
 
@@ -28,12 +27,9 @@
 #include "core/nettime/sntp.h"
 #include "core/ports.h"
 #include "win32/handles.h"
+#include "win32/task_queue.h"
 
 namespace clk::win32 {
-
-// The local wall time the clock shows: the PC's clock plus `offset` (100 ns ticks; none: the PC's
-// time as it is), turned into the PC's time zone as Win32Clock::Now does.
-LocalTime CorrectedLocalNow(std::optional<std::int64_t> offset);
 
 struct SntpBurstOptions {
   int requests = 4;
@@ -64,23 +60,22 @@ class NetTimeClient final : public NetTimePort {
     NetTimeStatus status = NetTimeStatus::Off;
     std::optional<std::int64_t> offset;
   };
-  // Called on the worker thread after each burst that counted (not after one cut short by an event).
-  using Listener = std::function<void(const Update&)>;
+  // What the window's thread does with each burst's finding (not with one cut short by an event).
+  using OnUpdate = std::function<void(const Update&)>;
 
-  // `hostText` is "host" or "host:port"; a text that is no host makes every burst fail. With `on`
-  // the first burst starts at once.
-  NetTimeClient(std::u16string_view hostText, bool on, Listener listener, SntpBurstOptions options = {});
+  // `hostText` is "host" or "host:port"; a text that is no host makes every burst fail. The client
+  // starts switched off: SetOn(true) starts the first burst at once.
+  explicit NetTimeClient(std::u16string_view hostText, SntpBurstOptions options = {});
   // Stops the worker at once, also in the middle of a burst or a name lookup: every wait of the
   // worker wakes on the stop (a lookup still under way finishes on its own thread and is dropped).
   ~NetTimeClient() override;
   NetTimeClient(const NetTimeClient&) = delete;
   NetTimeClient& operator=(const NetTimeClient&) = delete;
 
-  // The real thing: the build's time server.
-  static std::unique_ptr<NetTimeClient> ForTimeServer(bool on, Listener listener);
-
-  // Who hears of each burst's findings; replaceable at any time, from any thread.
-  void SetListener(Listener listener);
+  // Where each burst's finding goes: `onUpdate` is posted with it to the window's thread. Without a
+  // way to post, findings are dropped. `post` is called under the client's lock, so once
+  // SetTarget({}, {}) has returned it is never called again.
+  void SetTarget(PostToWindowThread post, OnUpdate onUpdate);
 
   // NetTimePort
   void SetOn(bool on) override;
@@ -100,7 +95,8 @@ class NetTimeClient final : public NetTimePort {
   void Publish();  // under mutex_
 
   std::optional<TimeHost> host_;
-  Listener listener_;
+  PostToWindowThread post_;  // under mutex_
+  OnUpdate onUpdate_;        // under mutex_
   SntpBurstOptions options_;
   mutable std::mutex mutex_;
   NetTimeSchedule schedule_;

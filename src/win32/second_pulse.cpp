@@ -1,16 +1,17 @@
 #include "win32/second_pulse.h"
 
+#include "core/nettime/corrected_time.h"
+
 namespace clk::win32 {
 
 namespace {
-constexpr long long kSecond = 10'000'000;  // in 100 ns units
-constexpr long long kMargin = 2'000;       // wake 0.2 ms after the boundary, never just before it
+constexpr std::int64_t kMargin = 2'000;       // wake 0.2 ms after the boundary, never just before it
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
 #endif
 }  // namespace
 
-SecondPulse::SecondPulse(HWND target, UINT message, TimeSource now)
+SecondPulse::SecondPulse(HWND target, UINT message, ReadTicks now)
     : target_(target),
       message_(message),
       now_(std::move(now)),
@@ -30,17 +31,17 @@ SecondPulse::~SecondPulse() {
 }
 
 void SecondPulse::Run() {
-  long long shownSecond = now_() / kSecond;
+  std::int64_t shownSecond = SecondOf(now_());
   for (;;) {
-    const long long now = now_();
-    const long long second = now / kSecond;
+    const std::int64_t now = now_();
+    const std::int64_t second = SecondOf(now);
     if (second != shownSecond) {
       shownSecond = second;
       if (::PostMessageW(target_, message_, 0, 0)) posts_.fetch_add(1);
     }
     // Relative wait to just past the next boundary, computed afresh each time and at once when the
     // system time is set (Resync), so a change of the system time is followed at once.
-    const long long wait = (second + 1) * kSecond + kMargin - now;
+    const std::int64_t wait = TicksToNextSecond(now, kMargin);
     LARGE_INTEGER due;
     due.QuadPart = -wait;
     const bool timed = ::SetWaitableTimer(timer_.get(), &due, 0, nullptr, nullptr, FALSE) != FALSE;

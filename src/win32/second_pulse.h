@@ -18,9 +18,9 @@ class SecondPulse {
  public:
   // The time whose seconds the pulse follows, in 100 ns units: the system clock, or the system
   // clock corrected by a known offset. Called on the pulse's own thread.
-  using TimeSource = std::function<long long()>;
+  using ReadTicks = std::function<long long()>;
 
-  SecondPulse(HWND target, UINT message, TimeSource now = PreciseNow100ns);
+  SecondPulse(HWND target, UINT message, ReadTicks now = PreciseNow100ns);
   ~SecondPulse();
   SecondPulse(const SecondPulse&) = delete;
   SecondPulse& operator=(const SecondPulse&) = delete;
@@ -38,7 +38,7 @@ class SecondPulse {
 
   HWND target_;
   UINT message_;
-  TimeSource now_;
+  ReadTicks now_;
   unique_handle stop_;
   unique_handle resync_;
   unique_handle timer_;

@@ -1,5 +1,7 @@
 #include "win32/system_functions.h"
 
+#include "win32/handles.h"
+
 namespace clk::win32 {
 
 namespace {
@@ -22,11 +24,8 @@ int WindowDpi(HWND window) {
   static const GetDpiForWindowFunction getDpiForWindow =
       LoadedFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow");
   if (getDpiForWindow) return static_cast<int>(getDpiForWindow(window));
-  const HDC screen = ::GetDC(nullptr);
-  if (!screen) return 0;
-  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
-  ::ReleaseDC(nullptr, screen);
-  return dpi;
+  const window_dc screen(nullptr, ::GetDC(nullptr));
+  return screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
 }
 
 FILETIME PreciseSystemTimeAsFileTime() {

@@ -6,10 +6,15 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace clk::win32 {
+
+// How a worker hands a task to the clock window's thread: runs it there later, or answers false when
+// it cannot (the window has gone), and the task is then dropped. The one way results leave a worker.
+using PostToWindowThread = std::function<bool(std::function<void()> task)>;
 
 class WindowTaskQueue {
  public:
@@ -22,6 +27,11 @@ class WindowTaskQueue {
   // On the window's thread, when `message` arrives.
   void RunPending();
   void Close();
+
+  // The queue as a worker's way to the window's thread; the worker keeps the queue alive.
+  static PostToWindowThread Poster(std::shared_ptr<WindowTaskQueue> queue) {
+    return [queue = std::move(queue)](std::function<void()> task) { return queue->Post(std::move(task)); };
+  }
 
  private:
   std::mutex mutex_;

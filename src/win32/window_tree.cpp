@@ -26,10 +26,10 @@ Win32WindowTree::Win32WindowTree(HWND anchor, WindowTextLimits limits, std::stop
     : anchor_(anchor),
       limits_(limits),
       stop_(std::move(stop)),
-      deadline_(Clock::now() + std::chrono::milliseconds(limits.searchBudgetMs)) {}
+      deadline_(SteadyClock::now() + std::chrono::milliseconds(limits.searchBudgetMs)) {}
 
 bool Win32WindowTree::CutShort() {
-  return unanswered_ > 0 || stop_.stop_requested() || Clock::now() >= deadline_;
+  return unanswered_ > 0 || stop_.stop_requested() || SteadyClock::now() >= deadline_;
 }
 
 WindowHandle Win32WindowTree::FirstTopLevel() {
@@ -65,7 +65,7 @@ bool Win32WindowTree::Send(HWND h, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR& re
   // a buffer that is gone (another process's answer is copied back by the system, and only then).
   UINT timeout = limits_.timeoutMs;
   if (msg == WM_GETTEXTLENGTH) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - SteadyClock::now()).count();
     timeout = static_cast<UINT>(std::clamp<long long>(left, 1, limits_.timeoutMs));
   }
   ++messages_;

@@ -48,13 +48,13 @@ class Win32WindowTree final : public WindowTree {
   std::size_t unanswered() const { return unanswered_; }
 
  private:
-  using Clock = std::chrono::steady_clock;
+  using SteadyClock = std::chrono::steady_clock;
   bool Send(HWND h, UINT msg, WPARAM wp, LPARAM lp, DWORD_PTR& result);
 
   HWND anchor_;
   WindowTextLimits limits_;
   std::stop_token stop_;
-  Clock::time_point deadline_;
+  SteadyClock::time_point deadline_;
   std::size_t messages_ = 0;
   std::size_t unanswered_ = 0;
 };

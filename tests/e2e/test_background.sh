@@ -91,7 +91,7 @@ wait_until "$WAIT_S" _keyed || fail "not layered with the key $BESIDE_REF: $(tr 
 (($(kv lwa_flags <<<"$info") & 1)) || fail "LWA_COLORKEY missing: lwa_flags=$(kv lwa_flags <<<"$info")"
 _see_through() { margin_is "$BEHIND_REF"; }
 wait_until "$WAIT_S" _see_through || fail "the background does not show what lies behind: $(pixel $((R - 2)) $((T + 1)))"
-red=$(colour_pixels background-transparent '#FF0000')
+red=$(color_pixels background-transparent '#FF0000')
 ((red > 30)) || fail "only $red red digit pixels in the transparent clock ($SESSION_DIR/shots/background-transparent.png)"
 
 # --- 4. Transparent: the watchdog matches the colour again but never lifts the clock -----------------

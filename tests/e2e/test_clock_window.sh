@@ -17,8 +17,8 @@ assert_eq "960 540" "$l $t" "default place: top-left corner at the screen's cent
 ((r - l > 60 && b - t > 20)) || fail "window size $((r - l))x$((b - t))"
 
 # --- 2. The first tick's layout: red digits on the background beside the window -----------------------
-red_drawn() { clock_rect; (($(colour_pixels clock-window '#FF0000') > 30)); }
-wait_until "$WAIT_S" red_drawn || fail "only $(colour_pixels clock-window '#FF0000') pure red pixels in the clock window"
+red_drawn() { clock_rect; (($(color_pixels clock-window '#FF0000') > 30)); }
+wait_until "$WAIT_S" red_drawn || fail "only $(color_pixels clock-window '#FF0000') pure red pixels in the clock window"
 # The background is matched a second after the start.
 bg_matched() {
   local shot

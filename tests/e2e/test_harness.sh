@@ -36,8 +36,8 @@ wait_until "$WAIT_S" contract_is 131 ag2412 || fail "the terminal did not recove
 # --- 2. Pixels, hit testing, stacking, screenshot -----------------------------------------------------
 start_win pane "$CLOCK_BUILD_DIR/probe.exe" topmost-window 100 100 200 150 '#12ab34'
 wait_ready pane
-pane_has_colour() { [[ $(probe pixel 150 150 | kv pixel) == 0x0034ab12 ]]; }
-wait_until "$WAIT_S" pane_has_colour || fail "pixel at the pane: $(probe pixel 150 150)"
+pane_has_color() { [[ $(probe pixel 150 150 | kv pixel) == 0x0034ab12 ]]; }
+wait_until "$WAIT_S" pane_has_color || fail "pixel at the pane: $(probe pixel 150 150)"
 assert_eq ProbeColorWindow "$(probe at 150 150 | kv root_class)" "window at the pane"
 assert_eq 1 "$(probe find ProbeColorWindow | kv topmost)" "pane is topmost"
 first_visible=$(probe zorder --visible | grep -E 'class=(ProbeColorWindow|QuoteTerminalFrame) ' | head -n1)

@@ -15,8 +15,8 @@ read -r left top right bottom <<<"$(kv rect <<<"$info")"
 shot=$(screenshot harness-clock)
 [[ -s $shot ]] || fail "no screenshot at $shot"
 # The clock's area in the screenshot is not all one colour: something is drawn there.
-colours=$(convert "$shot" -crop "$((right - left))x$((bottom - top))+$left+$top" -unique-colors -format '%w' info:)
-((colours > 1)) || fail "the clock's area in the screenshot is blank"
+colors=$(convert "$shot" -crop "$((right - left))x$((bottom - top))+$left+$top" -unique-colors -format '%w' info:)
+((colors > 1)) || fail "the clock's area in the screenshot is blank"
 
 stop_clock 15 || fail "the clock did not close on WM_CLOSE"
 assert_eq 0 "$CLOCK_STATUS" "clock exit status"

@@ -67,7 +67,7 @@ cases=(
 )
 declare -A width height
 for c in "${cases[@]}"; do
-  IFS='|' read -r name lines place colour written <<<"$c"
+  IFS='|' read -r name lines place color written <<<"$c"
   IFS=';' read -r -a ini_lines <<<"$lines"
   reset_settings
   write_ini "${ini_lines[@]}"
@@ -77,8 +77,8 @@ for c in "${cases[@]}"; do
   clock_rect
   assert_eq "$place" "$L $T" "$name: place from the settings file"
   width[$name]=$W height[$name]=$H
-  n=$(colour_pixels "settings-$name" "$colour")
-  ((n > 30)) || fail "$name: only $n pixels of $colour in the clock window"
+  n=$(color_pixels "settings-$name" "$color")
+  ((n > 30)) || fail "$name: only $n pixels of $color in the clock window"
   stop_clock || fail "$name: the clock did not close"
   # Values as read back (a blank after "=" that a user typed may stay: it is no part of the value).
   assert_eq "[winstate];$written" "$(sed 's/= */=/' "$ini" | tr -d '\r' | paste -sd ';')" "$name: settings file written back"
@@ -100,7 +100,7 @@ wait_window Tclockform >/dev/null
 ticking || fail "after the colour error the time does not change"
 clock_rect
 assert_eq "300 100" "$L $T" "the keys read before the colour apply"
-n=$(colour_pixels settings-bad-colour '#FF0000')
+n=$(color_pixels settings-bad-colour '#FF0000')
 ((n > 30)) || fail "the time did not keep its red: $n red pixels"
 stop_clock || fail "the clock did not close"
 assert_contains "$(tr -d '\r' <"$ini")" "lblcolor=clRed" "the colour written back"
@@ -116,7 +116,7 @@ wait_window Tclockform >/dev/null
 ticking || fail "after the font error the time does not change"
 clock_rect
 assert_eq "${height[seconds]}" "$H" "height of 30 pt from the settings file"
-n=$(colour_pixels settings-empty-font '#0000FF')
+n=$(color_pixels settings-empty-font '#0000FF')
 ((n > 30)) || fail "the time is not blue: $n blue pixels"
 stop_clock || fail "the clock did not close"
 assert_eq "ff0a00" "$(head -c 3 "$fnt" | od -An -tx1 | tr -d ' \n')" "the font file is whole again after a save"

@@ -33,7 +33,7 @@
 #               window_rect CLASS           "left top right bottom" of the first window of CLASS
 #               clock_rect                  sets L T R B W H from the clock window's rectangle
 #               screenshot NAME             $SESSION_DIR/shots/NAME.png of the whole screen; prints the path
-#               colour_pixels NAME COLOUR   pixels of exactly COLOUR (#RRGGBB) inside L T W H on a new
+#               color_pixels NAME COLOUR   pixels of exactly COLOUR (#RRGGBB) inside L T W H on a new
 #                                           screenshot NAME
 #               clock_ticks [LIMIT_S]       whether the clock's pixels (L T W H) change within the limit
 #               park_pointer [X Y]          moves the pointer there (default: the screen's far corner)
@@ -143,7 +143,7 @@ screenshot() {
   echo "$path"
 }
 
-colour_pixels() {
+color_pixels() {
   local shot
   shot=$(screenshot "$1")
   convert "$shot" -crop "${W}x${H}+$L+$T" +repage -fill black +opaque "$2" -fill white -opaque "$2" \

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Background, MatchTakesThePixelBesideTheWindow) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   rig.screen.sampled.clear();
   f.OnShown();
   ASSERT_EQ(rig.screen.sampled.size(), 1u);
@@ -18,9 +18,9 @@ TEST(Background, MatchTakesThePixelBesideTheWindow) {
   EXPECT_EQ(f.WindowLayering().key, rig.screen.pixel);
 }
 
-TEST(Background, UnreadablePixelKeepsTheColours) {
+TEST(Background, UnreadablePixelKeepsTheColors) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnShown();
   rig.screen.pixel = kInvalidColor;
   f.OnShown();
@@ -47,7 +47,7 @@ TEST(Watchdog, Decisions) {
   for (const auto& c : cases) {
     Rig rig;
     rig.files.Put(rig.IniPath(), c.transparent ? "[winstate]\r\nmenutouming=1\r\n" : "");
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     f.OnShown();
     rig.screen.classAtProbe = c.atProbe;
     if (c.sampleChanges) rig.screen.pixel = 0x00ABCDEF;
@@ -68,13 +68,13 @@ TEST(Watchdog, Decisions) {
 
 TEST(Transparency, SwitchSetsKeyAlphaAndIsSavedOnlyLater) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnShown();
   EXPECT_FALSE(rig.window.layeredKey);  // opaque as saved
   f.OnCommand(Command::Transparent);
   EXPECT_TRUE(f.Transparent());
   EXPECT_TRUE(EntryFor(f, Command::Transparent).checked);
-  EXPECT_TRUE(f.WindowLayering().colourKey);
+  EXPECT_TRUE(f.WindowLayering().colorKey);
   EXPECT_TRUE(f.WindowLayering().alpha);
   EXPECT_TRUE(rig.window.layeredKey);
   EXPECT_TRUE(rig.window.layeredAlpha);
@@ -89,7 +89,7 @@ TEST(Transparency, SwitchSetsKeyAlphaAndIsSavedOnlyLater) {
 
 TEST(Transparency, OneShotMatchStopsItself) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(rig.window.timers.count(Timer::FirstBackgroundMatch), 1u);
   rig.screen.pixel = 0x00010203;
   f.OnTimer(Timer::FirstBackgroundMatch);

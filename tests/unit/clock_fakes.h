@@ -9,21 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "core/clock/clock.h"
+#include "core/clock/clock_model.h"
 #include "core/ports.h"
 #include "core/ui/error.h"
 
 namespace clk::test {
 
-struct FakeClock : ClockPort {
+// The maker's web site the tests' clocks are built for.
+inline constexpr char16_t kSiteHost[] = u"www.veltrano.example";
+
+struct FakeTimeSource : TimeSource {
   LocalTime now{2023, 9, 10, 0, 11, 58, 15, 0};
+  std::int64_t utcTicks = 133'387'918'950'000'000;  // 2023-09-10 03:58:15 UTC: `now` in UTC+8
   Locale locale;
-  FakeClock() {
+  int localeChanges = 0;
+  FakeTimeSource() {
     const char16_t* zh[7] = {u"周日", u"周一", u"周二", u"周三", u"周四", u"周五", u"周六"};
     for (int i = 0; i < 7; ++i) locale.shortDayNames[i] = zh[i];
   }
   LocalTime Now() override { return now; }
+  std::int64_t UtcTicks() override { return utcTicks; }
   Locale CurrentLocale() override { return locale; }
+  void OnLocaleChanged() override { ++localeChanges; }
 };
 
 // Each character is `size` pixels wide (a space too); a line is twice the size high.
@@ -55,7 +62,7 @@ struct FakeScreen : ScreenPort {
 };
 
 struct FakeWindow : WindowPort {
-  Clock* clock = nullptr;
+  ClockModel* model = nullptr;
   Rect bounds;
   int setBounds = 0, invalidates = 0, lifts = 0, moves = 0, tickRequests = 0, layeredCalls = 0;
   bool tickRunning = false, closed = false;
@@ -72,7 +79,7 @@ struct FakeWindow : WindowPort {
   void BeginSystemMove() override { ++moves; }
   int Dpi() override { return dpi; }
   // As the window does on WM_CLOSE: the close request runs, and the window goes when it agrees.
-  void Close() override { if (clock->OnCloseRequest()) closed = true; }
+  void Close() override { if (model->OnCloseRequest()) closed = true; }
   void SetTickRunning(bool running) override { tickRunning = running; }
   void RequestTick() override { ++tickRequests; }
   void StartTimer(Timer t, int periodMs) override { timers[t] = periodMs; }
@@ -152,7 +159,7 @@ struct FakeNetTime : NetTimePort {
 
 // A clock wired to fakes.
 struct Rig {
-  FakeClock clock;
+  FakeTimeSource time;
   FakeMeasurer measurer;
   FakeScreen screen;
   FakeWindow window;
@@ -162,16 +169,16 @@ struct Rig {
   FakeFee fee;
   FeePort* feePort = &fee;  // another fee port may stand in
   FakeNetTime netTime;
-  std::optional<Clock> model;
+  std::optional<ClockModel> model;
 
   Rig() = default;
-  Clock& Make() {
-    Ports p{&clock, &measurer, &screen, &window, &dialogs, &files, &browser, feePort, &netTime};
-    model.emplace(p);
-    window.clock = &*model;
+  ClockModel& Make() {
+    Ports p{&time, &measurer, &screen, &window, &dialogs, &files, &browser, feePort, &netTime};
+    model.emplace(p, kSiteHost);
+    window.model = &*model;
     return *model;
   }
-  Clock& Start() {
+  ClockModel& Start() {
     Make();
     model->Start();
     return *model;
@@ -180,7 +187,7 @@ struct Rig {
   void SaveNow() {
     const auto answer = dialogs.colorAnswer;
     dialogs.colorAnswer.reset();
-    model->OnCommand(Command::PickColour);
+    model->OnCommand(Command::PickColor);
     dialogs.colorAnswer = answer;
   }
   // A fee poll that the worker answers with `reply` for contract `code`.
@@ -203,7 +210,7 @@ struct Rig {
 };
 
 // The menu's line for a command.
-inline MenuEntry EntryFor(const Clock& c, Command command) {
+inline MenuEntry EntryFor(const ClockModel& c, Command command) {
   for (const MenuEntry& e : c.Menu())
     if (e.command == command) return e;
   return {};

@@ -8,7 +8,7 @@ namespace {
 
 TEST(FeeDisplay, PollSequenceAppliesRepliesAndRetries) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnSecond();
   const int timeOnly = rig.window.bounds.bottom - rig.window.bounds.top;
 
@@ -43,7 +43,7 @@ TEST(FeeDisplay, PollSequenceAppliesRepliesAndRetries) {
 
 TEST(FeeDisplay, SwitchOffStopsPollingAndSaves) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnCommand(Command::ShowFee);
   EXPECT_FALSE(f.ShowsFee());
   EXPECT_FALSE(EntryFor(f, Command::ShowFee).checked);
@@ -63,35 +63,35 @@ TEST(FeeDisplay, SwitchOffStopsPollingAndSaves) {
 
 TEST(FeeDisplay, ClickOpensTheContractPage) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   rig.ClickAt(f.FeeLabel());  // nothing shown yet: nothing opens
   EXPECT_TRUE(rig.browser.opened.empty());
   f.OnTimer(Timer::FeePoll);
   rig.fee.Finish(u"IF2412", u"a|b");
   rig.ClickAt(f.FeeLabel());
   ASSERT_EQ(rig.browser.opened.size(), 1u);
-  EXPECT_EQ(rig.browser.opened[0], u"https://" CLOCK_SITE_HOST "/shouxufei/heyue/IF");
+  EXPECT_EQ(rig.browser.opened[0], u"https://www.veltrano.example/shouxufei/heyue/IF");
 }
 
-TEST(Commands, ColourDialogOpensOnTheLastAcceptedColourAndAlwaysSaves) {
+TEST(Commands, ColorDialogOpensOnTheLastAcceptedColorAndAlwaysSaves) {
   Rig rig;
-  Clock& f = rig.Start();
-  f.OnCommand(Command::PickColour);  // cancelled
+  ClockModel& f = rig.Start();
+  f.OnCommand(Command::PickColor);  // cancelled
   EXPECT_EQ(rig.dialogs.colorPresets.back(), clBlack);
   EXPECT_EQ(f.TimeLabel().GetFont().color, clRed);
   EXPECT_EQ(rig.files.writes.size(), 2u);  // still saved
   rig.dialogs.colorAnswer = 0x000080FF;
-  f.OnCommand(Command::PickColour);
+  f.OnCommand(Command::PickColor);
   EXPECT_EQ(f.TimeLabel().GetFont().color, 0x000080FFu);
   EXPECT_NE(rig.files.Text(rig.IniPath()).find("lblcolor=$000080FF"), std::string::npos);
   rig.dialogs.colorAnswer.reset();
-  f.OnCommand(Command::PickColour);
+  f.OnCommand(Command::PickColor);
   EXPECT_EQ(rig.dialogs.colorPresets.back(), 0x000080FFu);
 }
 
 TEST(Commands, FontDialogPresetFromTheTimeAndSavesOnlyWhenAccepted) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnCommand(Command::PickFont);  // cancelled
   ASSERT_EQ(rig.dialogs.fontPresets.size(), 1u);
   EXPECT_EQ(rig.dialogs.fontPresets[0].name, u"微软雅黑");
@@ -110,7 +110,7 @@ TEST(Commands, FontDialogPresetFromTheTimeAndSavesOnlyWhenAccepted) {
 
 TEST(Commands, UsageBoxAndPages) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnCommand(Command::ShowUsage);
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], kUsageText);
@@ -118,14 +118,14 @@ TEST(Commands, UsageBoxAndPages) {
   EXPECT_EQ(rig.dialogs.messages[0].substr(0, 8), u"使用说明V3：\r");
   f.OnCommand(Command::OpenSite);
   f.OnCommand(Command::OpenFeeList);
-  EXPECT_EQ(rig.browser.opened, (std::vector<std::u16string>{u"https://" CLOCK_SITE_HOST "/p/2395",
-                                                             u"https://" CLOCK_SITE_HOST "/shouxufei"}));
+  EXPECT_EQ(rig.browser.opened, (std::vector<std::u16string>{u"https://www.veltrano.example/p/2395",
+                                                             u"https://www.veltrano.example/shouxufei"}));
   EXPECT_TRUE(rig.files.writes.empty());
 }
 
 TEST(Menu, SixteenItemsInOrder) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   std::vector<std::u16string> captions;
   for (const MenuEntry& m : f.Menu()) {
     captions.push_back(m.caption);
@@ -135,14 +135,14 @@ TEST(Menu, SixteenItemsInOrder) {
       u"使用说明", u"-", u"切换颜色", u"切换字体", u"-", u"显示格式：2023-09-10 周日 11:58:15",
       u"显示格式：11:58:15", u"显示格式：15（只显示秒钟）", u"-",
       u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"网络校时",
-      u"veltrano(" CLOCK_SITE_HOST ")-更多期货小工具", u"期货手续费列表（每天与交易所同步更新）", u"-",
+      u"veltrano(www.veltrano.example)-更多期货小工具", u"期货手续费列表（每天与交易所同步更新）", u"-",
       u"退出时钟"};
   EXPECT_EQ(captions, want);
 }
 
 TEST(NetTime, SwitchIsSavedAndPassedOnAndTheTooltipSaysWhatWasFound) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(rig.netTime.calls, std::vector<std::string>{"off"});  // no key: off
   EXPECT_FALSE(EntryFor(f, Command::NetTime).checked);
   f.OnNetTimeUpdate(u"已按网络时间校准：电脑时钟慢 1.234 秒");  // late, from before: nothing
@@ -178,7 +178,7 @@ TEST(NetTime, SwitchIsSavedAndPassedOnAndTheTooltipSaysWhatWasFound) {
 TEST(NetTime, SavedSwitchTurnsItOnAtStart) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nnettime=1\r\n");
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_TRUE(f.UsesNetTime());
   EXPECT_EQ(rig.netTime.calls, std::vector<std::string>{"on"});
 }

@@ -31,7 +31,7 @@ TEST(ArrangeLabels, FeeTakesTheTimesFontAtTenPoints) {
   // Fake metrics: a character is `size` px wide, a line 2 * size high. The time "11:58:15" at 24 pt
   // is 192 x 48; the fee at 10 pt is 20 px high; the note at 8 pt 16 px high.
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnSecond();
   EXPECT_EQ(rig.WindowWidth(), 197);
   EXPECT_EQ(rig.WindowHeight(), 48);  // no fee text yet: the time alone
@@ -50,7 +50,7 @@ TEST(ArrangeLabels, FeeTakesTheTimesFontAtTenPoints) {
 
 TEST(ArrangeLabels, WindowKeepsItsTopLeftCorner) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnSecond();
   const Rect before = rig.window.bounds;
   f.OnWheel(120);
@@ -63,7 +63,7 @@ TEST(Wheel, OnePointStepsAndTheSmallestSize) {
   {
     Rig rig;
     rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=9\r\n");
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     f.OnWheel(-120);
     EXPECT_EQ(f.TimeLabel().GetFont().Size(), 8);
     EXPECT_TRUE(rig.dialogs.messages.empty());
@@ -85,7 +85,7 @@ TEST(Wheel, OnePointStepsAndTheSmallestSize) {
     // A size below 8 from elsewhere stays; the wheel can only make it bigger.
     Rig rig;
     rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=6\r\n");
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     f.OnWheel(-120);
     EXPECT_EQ(f.TimeLabel().GetFont().Size(), 6);
     EXPECT_EQ(rig.dialogs.messages.size(), 1u);
@@ -94,7 +94,7 @@ TEST(Wheel, OnePointStepsAndTheSmallestSize) {
 
 TEST(Mouse, DragHoverAndFeeNote) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnSecond();
   rig.FeeReply(u"rb2410", u"5.01元|螺纹钢");
 
@@ -127,7 +127,7 @@ TEST(Mouse, DragHoverAndFeeNote) {
 
 TEST(Mouse, ClickOnTheFeeIsAPressAndAReleaseOnIt) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   rig.FeeReply(u"rb2410", u"5.01元|螺纹钢");
   const Point onFee{5, f.TimeLabel().Height() + 2};
   f.OnButtonDown(onFee, MouseButton::Left);
@@ -144,7 +144,7 @@ TEST(Mouse, ClickOnTheFeeIsAPressAndAReleaseOnIt) {
 
 TEST(Mouse, CursorOverEachLabel) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   rig.FeeReply(u"rb2410", u"5.01元|螺纹钢");
   EXPECT_EQ(f.CursorAt({5, 5}), Cursor::Move);
   EXPECT_EQ(f.CursorAt({5, f.TimeLabel().Height() + 2}), Cursor::Hand);
@@ -154,7 +154,7 @@ TEST(Mouse, CursorOverEachLabel) {
 TEST(Dpi, TheTimeKeepsItsPointSizeOnAnotherMonitor) {
   Rig rig;
   rig.window.dpi = 144;  // the window starts on a 150 % monitor
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(f.TimeLabel().GetFont().Size(), 24);
   EXPECT_EQ(f.TimeLabel().GetFont().height, -48);
   f.OnSecond();
@@ -188,7 +188,7 @@ TEST(Dpi, TheSizeSurvivesARestartOnAMonitorOfAnotherDpi) {
     Rig rig;
     rig.files = files;
     rig.window.dpi = c.startedOn;
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     EXPECT_EQ(f.TimeLabel().GetFont().Size(), 24) << c.savedOn << " to " << c.startedOn;
     EXPECT_EQ(f.TimeLabel().GetFont().height, -24 * c.startedOn / 72);
   }

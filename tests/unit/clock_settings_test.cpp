@@ -12,7 +12,7 @@ namespace {
 
 TEST(Settings, FirstSaveOnAFullHdScreenWritesTheTenLines) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_TRUE(rig.files.writes.empty());  // nothing is written until the first save
   EXPECT_EQ(f.Bounds().left, 960);
   EXPECT_EQ(f.Bounds().top, 540);
@@ -32,7 +32,7 @@ TEST(Settings, OddScreenSizeDropsTheFraction) {
   rig.screen.primary = {1365, 1365};
   rig.screen.virtualScreen = {0, 0, 1365, 1365};
   rig.screen.monitors = {{0, 0, 1365, 1365}};
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(f.Bounds().left, 682);
   EXPECT_EQ(f.Bounds().top, 682);
 }
@@ -42,13 +42,13 @@ TEST(Settings, EditedFileIsAppliedAndRewrittenKeepingOtherLines) {
   rig.files.Put(rig.IniPath(),
                 "; my clock\r\n[WinState]\r\ntop=0x64\r\nLeft= 300\r\nshowmiao=-1\r\nshowmenufee=true\r\n"
                 "menutouming=2\r\nfontsize=30\r\nlblcolor=clblue\r\n[other]\r\nkeep=me\r\n");
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(f.Bounds().top, 100);
   EXPECT_EQ(f.Bounds().left, 300);
   EXPECT_TRUE(f.Formats().secondsOnly);
   EXPECT_TRUE(f.ShowsFee());  // "true" is no integer: the default, on
   EXPECT_TRUE(f.Transparent());
-  EXPECT_TRUE(f.WindowLayering().colourKey);
+  EXPECT_TRUE(f.WindowLayering().colorKey);
   EXPECT_EQ(f.TimeLabel().GetFont().Size(), 30);
   EXPECT_EQ(f.TimeLabel().GetFont().color, 0x00FF0000u);
   EXPECT_EQ(f.TimeFormat(), u"ss");
@@ -60,10 +60,10 @@ TEST(Settings, EditedFileIsAppliedAndRewrittenKeepingOtherLines) {
   EXPECT_NE(text.find("=100\r\n"), std::string::npos);
 }
 
-TEST(Settings, UnreadableColourIsReportedAndStartupGoesOn) {
+TEST(Settings, UnreadableColorIsReportedAndStartupGoesOn) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nTop=200\r\nfontsize=20\r\nlblcolor=red\r\n");
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], u"'red' is not a valid integer value");
   EXPECT_EQ(f.Bounds().top, 200);                           // keys before it were applied
@@ -76,14 +76,14 @@ TEST(Settings, CorruptFontFileIsReportedAndTheClockStillTicks) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=30\r\n");
   rig.files.Put(rig.FontPath(), "");
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   ASSERT_EQ(rig.dialogs.messages.size(), 1u);
   EXPECT_EQ(rig.dialogs.messages[0], u"Invalid stream format");
   EXPECT_EQ(f.TimeLabel().GetFont().Size(), 30);  // the font from the settings file stays
   EXPECT_TRUE(rig.window.tickRunning);
 }
 
-TEST(Settings, FontFileReplacesSizeAndColourFromTheSettingsFile) {
+TEST(Settings, FontFileReplacesSizeAndColorFromTheSettingsFile) {
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nfontsize=30\r\nlblcolor=clBlue\r\n");
   Font saved = rig.Make().TimeLabel().GetFont();
@@ -92,7 +92,7 @@ TEST(Settings, FontFileReplacesSizeAndColourFromTheSettingsFile) {
   saved.name = u"Arial";
   saved.style.bold = true;
   rig.files.files[rig.FontPath()] = WriteFontResource(saved);
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(f.TimeLabel().GetFont().Size(), 40);
   EXPECT_EQ(f.TimeLabel().GetFont().color, 0x000080FFu);
   EXPECT_EQ(f.TimeLabel().GetFont().name, u"Arial");
@@ -104,7 +104,7 @@ TEST(Settings, FontFileReplacesSizeAndColourFromTheSettingsFile) {
 
 TEST(Settings, FailedWriteLeavesTheOldFilesAndSkipsTheRest) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   rig.SaveNow();
   const auto ini = rig.files.files[rig.IniPath()];
   rig.files.failWrites = true;
@@ -131,7 +131,7 @@ TEST(EnsureOnScreen, PositionsBeyondTheDesktopOrOffEveryMonitorGoBack) {
     rig.screen.monitors = {{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}};
     rig.files.Put(rig.IniPath(), "[winstate]\r\nLeft=" + std::to_string(c.left) + "\r\nTop=" +
                                      std::to_string(c.top) + "\r\n");
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     if (c.moved) {
       EXPECT_EQ(f.Bounds().left, 960) << c.left << "," << c.top;
       EXPECT_EQ(f.Bounds().top, 540) << c.left << "," << c.top;

@@ -24,7 +24,7 @@ TEST(ClockStartup, FormatChosenFromSavedSwitches) {
       rig.files.Put(rig.IniPath(), std::string("[winstate]\r\nshowlongdate=") + c.longdate + "\r\nshowmiao=" +
                                        c.miao + "\r\nshowtime=" + c.time + "\r\n");
     }
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     EXPECT_EQ(f.TimeFormat(), c.format);
     EXPECT_EQ(f.Formats().time, c.wantTime);
     EXPECT_EQ(EntryFor(f, Command::FormatTime).checked, c.wantTime);
@@ -43,7 +43,7 @@ TEST(ClockStartup, StartsTheTimersWithTheirPeriods) {
 
 TEST(ClockTick, FirstTickShowsTimeAndLaysOutOnlyWhenFormatChanged) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(f.TimeLabel().Caption(), u"08:22:22");  // the design caption until the first tick
   const int layouts = rig.window.setBounds;
 
@@ -60,9 +60,9 @@ TEST(ClockTick, FirstTickShowsTimeAndLaysOutOnlyWhenFormatChanged) {
 
   // The next second repaints but does not lay out, even when the text's width changes (here the
   // user's regional settings dropped the time separator).
-  rig.clock.now.second = 16;
-  rig.clock.now.hour = 1;
-  rig.clock.locale.timeSeparator = u"";
+  rig.time.now.second = 16;
+  rig.time.now.hour = 1;
+  rig.time.locale.timeSeparator = u"";
   f.OnSecond();
   EXPECT_EQ(f.TimeLabel().Caption(), u"015816");
   EXPECT_GT(rig.window.invalidates, invalidates);
@@ -75,7 +75,7 @@ TEST(ClockTick, FirstTickLaysOutForTheFormatsText) {
   // saved format's text, here the seconds alone.
   Rig rig;
   rig.files.Put(rig.IniPath(), "[winstate]\r\nshowmiao=1\r\n");
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   EXPECT_EQ(rig.WindowWidth(), 8 * 24 + 5);
   const int layouts = rig.window.setBounds;
   f.OnSecond();
@@ -86,7 +86,7 @@ TEST(ClockTick, FirstTickLaysOutForTheFormatsText) {
 
 TEST(ClockTick, FormatCommandSavesThenNextTickShowsAndLaysOut) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnSecond();
   const int requests = rig.window.tickRequests;
 
@@ -111,7 +111,7 @@ TEST(ClockTick, FormatCommandSavesThenNextTickShowsAndLaysOut) {
 
 TEST(ClockMenu, PopupCaptionsShowTheCurrentTimeInEachFormat) {
   Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnMenuOpening();
   EXPECT_EQ(EntryFor(f, Command::FormatSeconds).caption, u"显示格式：15（只显示秒）");
   EXPECT_EQ(EntryFor(f, Command::FormatTime).caption, u"显示格式：11:58:15");
@@ -154,7 +154,7 @@ TEST(ClockClose, FailedSaveAsksWhetherToCloseAnyway) {
   struct Case { bool byExitCommand; bool yes; };
   for (const Case c : {Case{true, false}, Case{true, true}, Case{false, false}, Case{false, true}}) {
     Rig rig;
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     rig.files.failWrites = true;
     rig.dialogs.yesAnswer = c.yes;
     if (c.byExitCommand) f.OnCommand(Command::Exit); else rig.window.Close();
@@ -167,7 +167,7 @@ TEST(ClockClose, FailedSaveAsksWhetherToCloseAnyway) {
     EXPECT_TRUE(rig.files.writes.empty());
     if (!c.yes) {
       // The clock that stayed shows the next second.
-      rig.clock.now.second = 16;
+      rig.time.now.second = 16;
       f.OnSecond();
       EXPECT_EQ(f.TimeLabel().Caption(), u"11:58:16");
     }
@@ -177,7 +177,7 @@ TEST(ClockClose, FailedSaveAsksWhetherToCloseAnyway) {
 TEST(ClockSession, EndingSavesWithoutABoxAndACancelRestartsTheTick) {
   {
     Rig rig;
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     f.OnSessionEnding();
     EXPECT_EQ(rig.files.writes.size(), 2u);
     EXPECT_FALSE(rig.window.tickRunning);
@@ -187,7 +187,7 @@ TEST(ClockSession, EndingSavesWithoutABoxAndACancelRestartsTheTick) {
   }
   {
     Rig rig;
-    Clock& f = rig.Start();
+    ClockModel& f = rig.Start();
     rig.files.failWrites = true;
     f.OnSessionEnding();
     EXPECT_TRUE(rig.dialogs.messages.empty());  // nothing may hold up the shutdown

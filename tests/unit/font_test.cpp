@@ -5,7 +5,7 @@
 namespace clk {
 namespace {
 
-TEST(MulDiv, RoundsHalvesAwayFromZero) {
+TEST(MulDivRound, RoundsHalvesAwayFromZero) {
   struct Case { int a, b, c, want; };
   const Case cases[] = {
       {24, 96, 72, 32}, {-32, 72, 96, -24}, {8, 96, 72, 11},   // 10.67 -> 11
@@ -14,7 +14,7 @@ TEST(MulDiv, RoundsHalvesAwayFromZero) {
       {10, 144, 72, 20}, {9, 120, 72, 15},                      // 15.0
       {7, 120, 72, 12},                                         // 11.67 -> 12
   };
-  for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
+  for (const auto& c : cases) EXPECT_EQ(MulDivRound(c.a, c.b, c.c), c.want) << c.a << "*" << c.b << "/" << c.c;
 }
 
 TEST(Font, SizeAndHeightAtDpi) {

@@ -17,7 +17,7 @@ namespace clk::win32 {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 // Accepts connections one after another; for each it reads the request head, records it, then sends
 // `reply` and closes, or with `silent` keeps the connection open and says nothing.
@@ -178,17 +178,17 @@ TEST(FeeHttpClient, RefusedConnectionFailsAtOnce) {
     TestServer closed("");  // its port is free again once it is gone
     host = closed.Host();
   }
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   EXPECT_EQ(FeeHttpClient(host).Get(u"rb2410"), u"");
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(SteadyClock::now() - start, 2s);
 }
 
 TEST(FeeHttpClient, AServerThatNeverAnswersCostsTheExchangeLimit) {
   TestServer server("", /*silent=*/true);
   const FeeHttpClient client(server.Host(), FeeHttpLimits{3000, 800});
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   EXPECT_EQ(client.Get(u"rb2410"), u"");
-  const auto took = Clock::now() - start;
+  const auto took = SteadyClock::now() - start;
   EXPECT_GE(took, 700ms);
   EXPECT_LT(took, 2s);
   EXPECT_EQ(server.Connections(), 1);
@@ -202,9 +202,9 @@ TEST(FeeHttpClient, AStopRequestEndsTheWaitEarly) {
     std::this_thread::sleep_for(300ms);
     stop.request_stop();
   });
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   EXPECT_EQ(client.Get(u"rb2410", stop.get_token()), u"");
-  EXPECT_LT(Clock::now() - start, 2s);
+  EXPECT_LT(SteadyClock::now() - start, 2s);
   stopper.join();
 }
 
@@ -267,12 +267,12 @@ TEST(FeeHttpClient, AnAddressThatNeverAnswersDoesNotHoldUpTheNext) {
   Unanswering blackHole;
   TestServer server(Ok("", "x|y"));
   // The set-up itself: the first address really gives no answer within the time measured here.
-  ASSERT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, Clock::now() + 600ms, {}));
+  ASSERT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, SteadyClock::now() + 600ms, {}));
 
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const unique_socket s =
-      ConnectFirst({Loopback(blackHole.Port()), Loopback(server.Port())}, Clock::now() + 3s, {});
-  const auto took = Clock::now() - start;
+      ConnectFirst({Loopback(blackHole.Port()), Loopback(server.Port())}, SteadyClock::now() + 3s, {});
+  const auto took = SteadyClock::now() - start;
   ASSERT_TRUE(s);
   EXPECT_EQ(PeerPort(s.get()), server.Port());
   EXPECT_GE(took, 200ms);  // the second attempt starts 250 ms after the first
@@ -286,22 +286,22 @@ TEST(FeeHttpClient, ConnectingFallsThroughRefusedAddressesAtOnce) {
     refused = closed.Port();
   }
   TestServer server(Ok("", "x|y"));
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const unique_socket s = ConnectFirst({Loopback(refused), Loopback(refused), Loopback(server.Port())},
-                                       Clock::now() + 3s, {});
+                                       SteadyClock::now() + 3s, {});
   ASSERT_TRUE(s);
   EXPECT_EQ(PeerPort(s.get()), server.Port());
-  EXPECT_LT(Clock::now() - start, 200ms);  // no attempt waited out the 250 ms
+  EXPECT_LT(SteadyClock::now() - start, 200ms);  // no attempt waited out the 250 ms
 
-  EXPECT_FALSE(ConnectFirst({Loopback(refused)}, Clock::now() + 3s, {}));
-  EXPECT_FALSE(ConnectFirst({}, Clock::now() + 3s, {}));
+  EXPECT_FALSE(ConnectFirst({Loopback(refused)}, SteadyClock::now() + 3s, {}));
+  EXPECT_FALSE(ConnectFirst({}, SteadyClock::now() + 3s, {}));
 }
 
 TEST(FeeHttpClient, NoAddressAnsweringEndsAtTheLimitOrTheStop) {
   Unanswering blackHole;
-  const auto start = Clock::now();
-  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port()), Loopback(blackHole.Port())}, Clock::now() + 700ms, {}));
-  const auto took = Clock::now() - start;
+  const auto start = SteadyClock::now();
+  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port()), Loopback(blackHole.Port())}, SteadyClock::now() + 700ms, {}));
+  const auto took = SteadyClock::now() - start;
   EXPECT_GE(took, 650ms);
   EXPECT_LT(took, 1200ms);
 
@@ -310,9 +310,9 @@ TEST(FeeHttpClient, NoAddressAnsweringEndsAtTheLimitOrTheStop) {
     std::this_thread::sleep_for(300ms);
     stop.request_stop();
   });
-  const auto stopStart = Clock::now();
-  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, Clock::now() + 3s, stop.get_token()));
-  EXPECT_LT(Clock::now() - stopStart, 700ms);
+  const auto stopStart = SteadyClock::now();
+  EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, SteadyClock::now() + 3s, stop.get_token()));
+  EXPECT_LT(SteadyClock::now() - stopStart, 700ms);
   stopper.join();
 }
 

@@ -22,7 +22,7 @@ namespace clk::win32 {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr wchar_t kPanelClass[] = L"FeeTestPanel";
 constexpr wchar_t kClaimClass[] = L"FeeTestClaim";  // claims a text of a thousand million units
@@ -222,9 +222,9 @@ TEST(FeeWindowTree, AHungTerminalCostsOneTimeoutPerSearchAndGivesNoAnswer) {
   ThreadTerminal hung(ThreadTerminal::Hung, 3, L"rb2410");
   for (int search = 0; search < 2; ++search) {
     Win32WindowTree tree(nullptr, WindowTextLimits{200, 4096});
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     EXPECT_EQ(FindQuoteContract(tree), std::nullopt);
-    const auto took = Clock::now() - start;
+    const auto took = SteadyClock::now() - start;
     EXPECT_EQ(tree.messagesSent(), 1u);  // the first length query; nothing is asked after it
     EXPECT_EQ(tree.unanswered(), 1u);
     EXPECT_TRUE(tree.CutShort());
@@ -261,9 +261,9 @@ TEST(FeeWindowTree, APollWhoseSearchWasCutShortAsksForNothing) {
 TEST(FeeWindowTree, ASlowTerminalCostsAtMostTheSearchBudget) {
   ThreadTerminal slow(ThreadTerminal::Slow, 20, L"rb2410", 150);  // 20 reads of 150 ms: 3 s
   Win32WindowTree tree(nullptr, WindowTextLimits{200, 4096, 1000});
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const std::optional<std::u16string> code = FindQuoteContract(tree);
-  const auto took = Clock::now() - start;
+  const auto took = SteadyClock::now() - start;
   EXPECT_EQ(code, std::nullopt);
   EXPECT_TRUE(tree.CutShort());
   EXPECT_GE(took, 900ms);
@@ -283,9 +283,9 @@ TEST(FeeWindowTree, ASlowTerminalCostsAtMostTheSearchBudget) {
     std::this_thread::sleep_for(200ms);
     stop.request_stop();
   });
-  const auto stopStart = Clock::now();
+  const auto stopStart = SteadyClock::now();
   EXPECT_EQ(FindQuoteContract(stoppable), std::nullopt);
-  EXPECT_LT(Clock::now() - stopStart, 600ms);
+  EXPECT_LT(SteadyClock::now() - stopStart, 600ms);
   stopper.join();
 }
 

@@ -54,7 +54,7 @@ struct Outside {
 };
 
 // Results reach the window's thread the way the program hands them over: through its task queue.
-FeeWorker::PostToWindowThread PostTo(std::shared_ptr<WindowTaskQueue> queue) {
+PostToWindowThread PostTo(std::shared_ptr<WindowTaskQueue> queue) {
   return [queue = std::move(queue)](std::function<void()> task) { return queue->Post(std::move(task)); };
 }
 
@@ -119,7 +119,7 @@ TEST(FeeWorker, TheClockShowsTheFeeOfEachNewContract) {
   auto window = rig.Create(*worker);
   ASSERT_TRUE(window);
   worker->SetTarget(window->Handle(), PostTo(window->Tasks()));
-  const Clock& f = window->Model();
+  const ClockModel& f = window->Model();
   ASSERT_TRUE(f.ShowsFee());
 
   ASSERT_TRUE(PumpUntil([&] { return f.ShownContract() == u"rb2410"; }, 5s));

@@ -13,11 +13,12 @@
 
 #include "win32/http_client.h"
 #include "win32/net_time.h"
+#include "win32/system_time_source.h"
 
 namespace clk::win32 {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 constexpr std::int64_t kMs = kTicksPerMs;
 
 std::int64_t PcNow() {
@@ -26,8 +27,8 @@ std::int64_t PcNow() {
   return static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
 }
 
-long long MsSince(Clock::time_point t) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+long long MsSince(SteadyClock::time_point t) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now() - t).count();
 }
 
 enum class Mode { Normal, Silent, WrongOriginate, OtherPort, KissRate, KissDeny, KissRstr, ForgeFirst, LongReply };
@@ -178,7 +179,7 @@ TEST(SntpBurst, RepliesThatCannotBeBelievedGiveNoOffset) {
   };
   for (const Case& c : cases) {
     TimeServer server({.shift = 2'500 * kMs, .mode = c.mode});
-    const auto start = Clock::now();
+    const auto start = SteadyClock::now();
     const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
     const long long ms = MsSince(start);
     EXPECT_FALSE(r.result.best.has_value()) << c.what;
@@ -219,7 +220,7 @@ TEST(SntpBurst, CancelEndsItAtOnce) {
     ::Sleep(150);
     ::SetEvent(cancel.get());
   });
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   const SntpBurstReport r = MeasureBurst(server.Host(), {.requests = 4, .spacingMs = 2000, .replyTimeoutMs = 1000},
                                          cancel.get());
   const long long ms = MsSince(start);
@@ -231,15 +232,17 @@ TEST(SntpBurst, CancelEndsItAtOnce) {
 
 // ---- the worker ----
 
-// Collects the listener's updates.
+// Collects a client's findings.
 struct Updates {
   std::mutex mutex;
   std::vector<NetTimeClient::Update> seen;
-  NetTimeClient::Listener Listener() {
-    return [this](const NetTimeClient::Update& u) {
-      std::lock_guard lock(mutex);
-      seen.push_back(u);
-    };
+  // Hears of every finding at once, on the worker's thread: the task is run where it is posted.
+  void Attach(NetTimeClient& client) {
+    client.SetTarget([](std::function<void()> task) { task(); return true; },
+                     [this](const NetTimeClient::Update& u) {
+                       std::lock_guard lock(mutex);
+                       seen.push_back(u);
+                     });
   }
   std::size_t Count() {
     std::lock_guard lock(mutex);
@@ -259,7 +262,9 @@ struct Updates {
 TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
   TimeServer server({.shift = 2'500 * kMs});
   Updates updates;
-  NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+  NetTimeClient client(server.HostText(), Quick());
+  updates.Attach(client);
+  client.SetOn(true);
   ASSERT_TRUE(updates.WaitFor(1));
   EXPECT_EQ(updates.Last().status, NetTimeStatus::Synced);
   ASSERT_TRUE(client.Offset().has_value());
@@ -292,7 +297,8 @@ TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
 TEST(NetTimeClient, AsksNothingWhileOff) {
   TimeServer server({.shift = -700 * kMs});
   Updates updates;
-  NetTimeClient client(server.HostText(), false, updates.Listener(), Quick());
+  NetTimeClient client(server.HostText(), Quick());
+  updates.Attach(client);
   ::Sleep(300);
   EXPECT_EQ(server.Requests(), 0);
   EXPECT_EQ(client.Status(), NetTimeStatus::Off);
@@ -315,7 +321,9 @@ TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
   {
     TimeServer server({.mode = Mode::Silent});
     Updates updates;
-    NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+    NetTimeClient client(server.HostText(), Quick());
+    updates.Attach(client);
+    client.SetOn(true);
     ASSERT_TRUE(updates.WaitFor(1));
     EXPECT_EQ(updates.Last().status, NetTimeStatus::NoReply);
     EXPECT_FALSE(client.Offset().has_value());
@@ -324,7 +332,9 @@ TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
   {
     TimeServer server({.mode = Mode::KissDeny});
     Updates updates;
-    NetTimeClient client(server.HostText(), true, updates.Listener(), Quick());
+    NetTimeClient client(server.HostText(), Quick());
+    updates.Attach(client);
+    client.SetOn(true);
     ASSERT_TRUE(updates.WaitFor(1));
     EXPECT_EQ(client.Status(), NetTimeStatus::Denied);
     client.OnTimeChanged();
@@ -334,7 +344,9 @@ TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
   }
   {
     Updates updates;  // a host text that is no host: every burst fails
-    NetTimeClient client(u"no host here", true, updates.Listener(), Quick());
+    NetTimeClient client(u"no host here", Quick());
+    updates.Attach(client);
+    client.SetOn(true);
     ASSERT_TRUE(updates.WaitFor(1));
     EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
   }
@@ -343,10 +355,12 @@ TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
 TEST(NetTimeClient, StopsPromptlyInTheMiddleOfABurst) {
   TimeServer server({.mode = Mode::Silent});
   Updates updates;
-  auto client = std::make_unique<NetTimeClient>(server.HostText(), true, updates.Listener());  // 2 s, 1 s
+  auto client = std::make_unique<NetTimeClient>(server.HostText());  // 2 s, 1 s
+  updates.Attach(*client);
+  client->SetOn(true);
   for (int i = 0; i < 100 && server.Requests() == 0; ++i) ::Sleep(10);
   ASSERT_EQ(server.Requests(), 1);
-  const auto start = Clock::now();
+  const auto start = SteadyClock::now();
   client.reset();
   EXPECT_LT(MsSince(start), 500) << "waits of 1 s and 2 s are under way";
   EXPECT_EQ(updates.Count(), 0u);

@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "win32/ports.h"
+#include "win32/browser.h"
+#include "win32/dialogs.h"
+#include "win32/files.h"
+#include "win32/system_time_source.h"
+#include "win32/text_measurer.h"
 #include "core/ui/error.h"
 
 namespace clk::win32 {
@@ -214,7 +218,7 @@ TEST_F(FilesTest, CreateDirectoriesMakesMissingParents) {
 
 // The colour dialog: custom colours edited in a dialog that was then cancelled are dropped; those
 // of an accepted dialog are kept for the next one.
-TEST(ColorDialog, CustomColoursSurviveOnlyAnAcceptedDialog) {
+TEST(ColorDialog, CustomColorsSurviveOnlyAnAcceptedDialog) {
   CustomColors kept{};
   kept[0] = RGB(1, 2, 3);
   const auto editAndAnswer = [](bool accept) {
@@ -312,7 +316,7 @@ TEST(Browser, ShellRunsInAnApartmentThreadedThreadAndComIsBalanced) {
 }
 
 TEST(Measurer, SizesGrowWithTheFont) {
-  GdiMeasurer m;
+  GdiTextMeasurer m;
   Font f;
   f.name = u"微软雅黑";
   f.SetSize(24);
@@ -324,8 +328,8 @@ TEST(Measurer, SizesGrowWithTheFont) {
   EXPECT_GT(m.Measure(f, u" ").height, 0);
 }
 
-TEST(Clock, LocalTimeAndLocale) {
-  Win32Clock clock;
+TEST(SystemTimeSource, LocalTimeAndLocale) {
+  SystemTimeSource clock;
   SYSTEMTIME st;
   ::GetLocalTime(&st);
   const LocalTime t = clock.Now();

@@ -7,7 +7,8 @@
 
 #include "../unit/clock_fakes.h"
 #include "win32/clock_window.h"
-#include "win32/ports.h"
+#include "win32/screen.h"
+#include "win32/system_time_source.h"
 
 namespace clk::win32 {
 
@@ -17,13 +18,23 @@ struct NoFee : FeePort {
 };
 
 struct WindowRig {
-  Win32Clock clock;
+  SystemTimeSource time;
   Win32Screen screen;
   test::FakeDialogs dialogs;
   test::MemFiles files;
   test::FakeBrowser browser;
+  // A started clock window on these ports and `fee`.
   std::unique_ptr<ClockWindow> Create(FeePort& fee) {
-    return ClockWindow::Create(::GetModuleHandleW(nullptr), {&clock, &screen, &dialogs, &files, &browser, &fee});
+    Ports ports;
+    ports.time = &time;
+    ports.screen = &screen;
+    ports.dialogs = &dialogs;
+    ports.files = &files;
+    ports.browser = &browser;
+    ports.fee = &fee;
+    auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), ports, std::u16string(test::kSiteHost));
+    if (window) window->Start();
+    return window;
   }
 };
 

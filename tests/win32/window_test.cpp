@@ -47,7 +47,7 @@ TEST_F(Window, ClassStylesAndNoTaskbarButton) {
 
 TEST_F(Window, SizedToTheTimeLabel) {
   window->Show();
-  const Clock& f = window->Model();
+  const ClockModel& f = window->Model();
   Pump();  // the first tick
   EXPECT_EQ(f.LaidOutFormat(), f.TimeFormat());
   RECT r;
@@ -59,9 +59,9 @@ TEST_F(Window, SizedToTheTimeLabel) {
   EXPECT_EQ(r.top, f.Bounds().top);
 }
 
-TEST_F(Window, TransparentModeMakesAColourKeyedLayeredWindow) {
+TEST_F(Window, TransparentModeMakesAColorKeyedLayeredWindow) {
   window->Show();
-  Clock& f = window->Model();
+  ClockModel& f = window->Model();
   const bool was = f.Transparent();
   EXPECT_FALSE(was);  // no settings file: opaque
   f.OnCommand(Command::Transparent);
@@ -80,9 +80,9 @@ TEST_F(Window, TransparentModeMakesAColourKeyedLayeredWindow) {
   EXPECT_EQ(layered(), was);
 }
 
-TEST_F(Window, PaintsTheTimeInItsColourOnTheBackground) {
+TEST_F(Window, PaintsTheTimeInItsColorOnTheBackground) {
   window->Show();
-  const Clock& f = window->Model();
+  const ClockModel& f = window->Model();
   Pump();  // the first tick
   RECT rc;
   ::GetClientRect(hwnd(), &rc);
@@ -109,7 +109,7 @@ TEST_F(Window, PaintsTheTimeInItsColourOnTheBackground) {
 
 TEST_F(Window, ACancelledSessionEndTicksAgain) {
   window->Show();
-  const Clock& f = window->Model();
+  const ClockModel& f = window->Model();
   EXPECT_EQ(::SendMessageW(hwnd(), WM_QUERYENDSESSION, 0, 0), TRUE);  // never holds up a shutdown
   EXPECT_FALSE(f.Ticking());
   EXPECT_EQ(rig.files.writes.size(), 2u);  // saved
@@ -121,7 +121,7 @@ TEST_F(Window, ACancelledSessionEndTicksAgain) {
 
 TEST_F(Window, ADpiChangeTakesTheSuggestedPlaceAndRescalesTheTooltip) {
   window->Show();
-  const Clock& f = window->Model();
+  const ClockModel& f = window->Model();
   Pump();
   RECT suggested{300, 200, 600, 350};
   ::SendMessageW(hwnd(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
@@ -142,7 +142,7 @@ TEST_F(Window, ADpiChangeTakesTheSuggestedPlaceAndRescalesTheTooltip) {
 
 TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
   test::Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnCommand(Command::Transparent);
   std::vector<MenuEntry> entries = f.Menu();
   entries[0].caption = u"A&B";
@@ -175,7 +175,7 @@ TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
 
 TEST(PopupMenu, TheTransparentLineIsChecked) {
   test::Rig rig;
-  Clock& f = rig.Start();
+  ClockModel& f = rig.Start();
   f.OnCommand(Command::Transparent);
   unique_hmenu menu = BuildPopupMenu(f.Menu());
   EXPECT_TRUE(::GetMenuState(menu.get(), MenuId(Command::Transparent), MF_BYCOMMAND) & MF_CHECKED);

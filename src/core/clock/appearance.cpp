@@ -1,6 +1,6 @@
 // The window's colours and stacking: the background takes the colour of the screen just beside the
 // window, the see-through mode keys that colour out, and a watchdog keeps the clock on top.
-#include "core/clock/clock.h"
+#include "core/clock/clock_model.h"
 
 namespace clk {
 
@@ -9,11 +9,11 @@ constexpr int kSampleOffset = 2;  // the sample lies two pixels up and left of t
 constexpr int kProbeOffset = 10;  // the point inside the window where the watchdog looks
 }  // namespace
 
-Color Clock::SampleBackground() {
+Color ClockModel::SampleBackground() {
   return ports_.screen->Pixel({bounds_.left - kSampleOffset, bounds_.top - kSampleOffset});
 }
 
-void Clock::MatchBackground() {
+void ClockModel::MatchBackground() {
   const Color c = SampleBackground();
   // A pixel that cannot be read (the window at the screen's very edge) says nothing about what lies
   // beside the window: keep the colours as they are.
@@ -26,23 +26,23 @@ void Clock::MatchBackground() {
   SetLayeringKey(c);
 }
 
-void Clock::SetBackground(Color c) {
+void ClockModel::SetBackground(Color c) {
   if (background_ == c) return;
   background_ = c;
   ports_.window->Invalidate();
 }
 
-void Clock::SetLayeringKey(Color c) {
+void ClockModel::SetLayeringKey(Color c) {
   if (layering_.key == c) return;
   layering_.key = c;
   ApplyLayering();
 }
 
-void Clock::ApplyLayering() {
-  ports_.window->SetLayered(layering_.colourKey, layering_.alpha, layering_.key, layering_.opacity);
+void ClockModel::ApplyLayering() {
+  ports_.window->SetLayered(layering_.colorKey, layering_.alpha, layering_.key, layering_.opacity);
 }
 
-void Clock::CheckStacking() {
+void ClockModel::CheckStacking() {
   if (transparent_) {
     MatchBackground();
     return;
@@ -54,9 +54,9 @@ void Clock::CheckStacking() {
   if (SampleBackground() != background_) MatchBackground();
 }
 
-void Clock::ToggleTransparent() {
+void ClockModel::ToggleTransparent() {
   transparent_ = !transparent_;
-  layering_.colourKey = transparent_;
+  layering_.colorKey = transparent_;
   layering_.alpha = transparent_;
   ApplyLayering();
   MatchBackground();

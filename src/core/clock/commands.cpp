@@ -1,54 +1,93 @@
-// The fee line and the context menu's own commands: fee switch, colour and font.
-#include "core/clock/clock.h"
-#include "core/fee/poll.h"
-#include "core/settings/font_file.h"
+// The context menu: its lines, and what each command does (the colour and font dialogs here; the
+// others in the file of what they change).
+#include "core/clock/clock_model.h"
+#include "core/clock/time_format.h"
+#include "core/fee/address.h"
 
 namespace clk {
 
-void Clock::PollFee() {
-  if (!feeLabel_.visible) return;
-  // The search and the request run off the window's thread, one at a time; a tick while one is
-  // under way starts nothing, and the result comes back through OnFeeResult.
-  if (ports_.fee->Busy()) return;
-  ports_.fee->Start(fee_.shownContract, [this](FeePollResult r) { OnFeeResult(r); });
+namespace {
+
+// The menu's lines in order; a line without a command is a separator. The three format captions
+// are replaced by the current time each time the menu opens.
+struct MenuLine {
+  std::optional<Command> command;
+  std::u16string_view caption;
+};
+constexpr MenuLine kMenuLines[] = {
+    {Command::ShowUsage, u"使用说明"},
+    {std::nullopt, u"-"},
+    {Command::PickColor, u"切换颜色"},
+    {Command::PickFont, u"切换字体"},
+    {std::nullopt, u"-"},
+    {Command::FormatDate, u""},
+    {Command::FormatTime, u""},
+    {Command::FormatSeconds, u""},
+    {std::nullopt, u"-"},
+    {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
+    {Command::ShowFee, u"显示手续费"},
+    {Command::NetTime, u"网络校时"},
+    {Command::OpenSite, u""},
+    {Command::OpenFeeList, u"期货手续费列表（每天与交易所同步更新）"},
+    {std::nullopt, u"-"},
+    {Command::Exit, u"退出时钟"},
+};
+
+}  // namespace
+
+void ClockModel::OnCommand(Command command) {
+  Guarded([&] {
+    switch (command) {
+      case Command::ShowUsage: ports_.dialogs->ShowMessage(tooltip_.text); break;
+      case Command::PickColor: PickColor(); break;
+      case Command::PickFont: PickFont(); break;
+      case Command::FormatDate: SelectFormat({.longDate = true}, kFormatDate); break;
+      case Command::FormatTime: SelectFormat({.time = true}, kFormatTime); break;
+      case Command::FormatSeconds: SelectFormat({.secondsOnly = true}, kFormatSeconds); break;
+      case Command::Transparent: ToggleTransparent(); break;
+      case Command::ShowFee: ToggleFee(); break;
+      case Command::NetTime: ToggleNetTime(); break;
+      case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(siteHost_)); break;
+      case Command::OpenFeeList: ports_.browser->Open(FeeListPageAddress(siteHost_)); break;
+      case Command::Exit: Exit(); break;
+    }
+  });
 }
 
-void Clock::OnFeeResult(const FeePollResult& result) {
-  // A lookup that was under way when the fee display was switched off changes nothing: while the
-  // display is off the captions and the shown contract keep their values.
-  if (!feeLabel_.visible) return;
-  const FeeJobOutcome outcome = ApplyFeeReply(result.code, fee_.shownContract, result.reply);
-  switch (outcome.kind) {
-    case FeeJobOutcome::Nothing:
-      return;
-    case FeeJobOutcome::OneField:
-      feeLabel_.SetCaption(outcome.fee);
-      break;
-    case FeeJobOutcome::TwoFields:
-      feeLabel_.SetCaption(outcome.fee);
-      feeNoteLabel_.SetCaption(outcome.desc);
-      fee_.shownContract = result.code;
-      break;
+std::vector<MenuEntry> ClockModel::Menu() const {
+  std::vector<MenuEntry> menu;
+  for (const MenuLine& line : kMenuLines) {
+    MenuEntry entry{line.command, std::u16string(line.caption), false};
+    if (line.command) {
+      switch (*line.command) {
+        case Command::FormatDate: entry.caption = formatCaptions_[0]; entry.checked = formats_.longDate; break;
+        case Command::FormatTime: entry.caption = formatCaptions_[1]; entry.checked = formats_.time; break;
+        case Command::FormatSeconds:
+          entry.caption = formatCaptions_[2];
+          entry.checked = formats_.secondsOnly;
+          break;
+        case Command::Transparent: entry.checked = transparent_; break;
+        case Command::ShowFee: entry.checked = showFee_; break;
+        case Command::NetTime: entry.checked = netTime_; break;
+        case Command::OpenSite: entry.caption = u"veltrano(" + siteHost_ + u")-更多期货小工具"; break;
+        default: break;
+      }
+    }
+    menu.push_back(std::move(entry));
   }
-  Guarded([&] { ArrangeLabels(); });
+  return menu;
 }
 
-void Clock::ToggleFee() {
-  showFee_ = !showFee_;
-  feeLabel_.visible = showFee_;
-  SaveAll();
-}
-
-void Clock::PickColour() {
-  if (const auto chosen = ports_.dialogs->PickColor(colourDialogPreset_)) {
-    colourDialogPreset_ = *chosen;
+void ClockModel::PickColor() {
+  if (const auto chosen = ports_.dialogs->PickColor(colorDialogPreset_)) {
+    colorDialogPreset_ = *chosen;
     timeLabel_.SetFontColor(*chosen);
     ports_.window->Invalidate();
   }
   SaveAll();
 }
 
-void Clock::PickFont() {
+void ClockModel::PickFont() {
   Font initial = DefaultDialogFont(timeLabel_.GetFont().pixelsPerInch);
   initial.Assign(timeLabel_.GetFont());
   if (const auto chosen = ports_.dialogs->PickFont(initial)) {

@@ -1,6 +1,9 @@
+// Where the labels go: the pure layout, and the model applying it to its labels and window.
 #include "core/clock/layout.h"
 
 #include <algorithm>
+
+#include "core/clock/clock_model.h"
 
 namespace clk {
 
@@ -8,6 +11,7 @@ namespace {
 constexpr int kRightMargin = 5;
 constexpr int kNoteGap = 10;    // between the fee and its note
 constexpr int kNoteExtra = 15;  // below the note, when it is shown
+constexpr int kFeeFontSizePt = 10;
 }  // namespace
 
 LabelLayout LayOutLabels(Size time, Size fee, Size feeNote, bool feeShown, bool noteShown) {
@@ -26,6 +30,31 @@ LabelLayout LayOutLabels(Size time, Size fee, Size feeNote, bool feeShown, bool 
     out.window.height = time.height + fee.height;
   }
   return out;
+}
+
+void ClockModel::ArrangeLabels() {
+  // The fee is the time's font, smaller, in the time's colours.
+  feeLabel_.SetFont(timeLabel_.GetFont());
+  feeLabel_.SetFontSize(kFeeFontSizePt);
+  feeLabel_.color = timeLabel_.color;
+  const bool feeShown = feeLabel_.visible && !feeLabel_.Caption().empty();
+  const LabelLayout layout =
+      LayOutLabels({timeLabel_.Width(), timeLabel_.Height()}, {feeLabel_.Width(), feeLabel_.Height()},
+                   {feeNoteLabel_.Width(), feeNoteLabel_.Height()}, feeShown, feeNoteLabel_.visible);
+  feeLabel_.left = layout.fee.x;
+  feeLabel_.top = layout.fee.y;
+  feeLabel_.SetWidth(layout.feeWidth);
+  feeNoteLabel_.left = layout.feeNote.x;
+  feeNoteLabel_.top = layout.feeNote.y;
+  SetBounds({bounds_.left, bounds_.top, bounds_.left + layout.window.width, bounds_.top + layout.window.height});
+  ports_.window->Invalidate();
+}
+
+void ClockModel::SetBounds(const Rect& r) {
+  if (r == bounds_) return;
+  bounds_ = r;
+  ports_.window->SetBounds(bounds_);
+  ports_.window->Invalidate();
 }
 
 }  // namespace clk

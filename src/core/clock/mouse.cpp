@@ -1,50 +1,21 @@
-// The labels' layout and the mouse: the wheel sizes the time, the time drags the window, the fee
-// shows its note while the pointer rests on it and opens the contract's page when clicked.
-#include "core/clock/clock.h"
-#include "core/clock/layout.h"
-#include "core/fee/address.h"
-#include "core/ui/text.h"
+// The mouse: the wheel sizes the time, the time drags the window and shows the hover colours, the
+// fee shows its note and opens its page (fee_line.cpp).
+#include "core/clock/clock_model.h"
 
 namespace clk {
 
 namespace {
-constexpr int kFeeFontSizePt = 10;
 constexpr int kSmallestWheelSizePt = 8;
 constexpr int kWheelNotch = 120;
 }  // namespace
 
-void Clock::ArrangeLabels() {
-  // The fee is the time's font, smaller, in the time's colours.
-  feeLabel_.SetFont(timeLabel_.GetFont());
-  feeLabel_.SetFontSize(kFeeFontSizePt);
-  feeLabel_.color = timeLabel_.color;
-  const bool feeShown = feeLabel_.visible && !feeLabel_.Caption().empty();
-  const LabelLayout layout =
-      LayOutLabels({timeLabel_.Width(), timeLabel_.Height()}, {feeLabel_.Width(), feeLabel_.Height()},
-                   {feeNoteLabel_.Width(), feeNoteLabel_.Height()}, feeShown, feeNoteLabel_.visible);
-  feeLabel_.left = layout.fee.x;
-  feeLabel_.top = layout.fee.y;
-  feeLabel_.SetWidth(layout.feeWidth);
-  feeNoteLabel_.left = layout.feeNote.x;
-  feeNoteLabel_.top = layout.feeNote.y;
-  SetBounds({bounds_.left, bounds_.top, bounds_.left + layout.window.width, bounds_.top + layout.window.height});
-  ports_.window->Invalidate();
-}
-
-void Clock::SetBounds(const Rect& r) {
-  if (r == bounds_) return;
-  bounds_ = r;
-  ports_.window->SetBounds(bounds_);
-  ports_.window->Invalidate();
-}
-
-Cursor Clock::CursorAt(Point p) const {
+Cursor ClockModel::CursorAt(Point p) const {
   if (timeLabel_.Contains(p)) return Cursor::Move;
   if (feeLabel_.Contains(p)) return Cursor::Hand;
   return Cursor::Arrow;
 }
 
-void Clock::OnWheel(int delta) {
+void ClockModel::OnWheel(int delta) {
   pointer_.wheelRemainder += delta;
   int notches = pointer_.wheelRemainder / kWheelNotch;
   pointer_.wheelRemainder -= notches * kWheelNotch;
@@ -54,12 +25,12 @@ void Clock::OnWheel(int delta) {
   });
 }
 
-void Clock::GrowFont() {
+void ClockModel::GrowFont() {
   timeLabel_.SetFontSize(timeLabel_.GetFont().Size() + 1);
   ArrangeLabels();
 }
 
-void Clock::ShrinkFont() {
+void ClockModel::ShrinkFont() {
   if (timeLabel_.GetFont().Size() <= kSmallestWheelSizePt) {
     ports_.dialogs->ShowMessage(kWheelMessage);
     return;
@@ -68,21 +39,21 @@ void Clock::ShrinkFont() {
   ArrangeLabels();
 }
 
-void Clock::OnButtonDown(Point p, MouseButton button) {
+void ClockModel::OnButtonDown(Point p, MouseButton button) {
   pointer_.feePress.reset();
   if (button == MouseButton::Left && feeLabel_.Contains(p)) pointer_.feePress = p;
   // The time drags the window with the system's own move, as a caption would.
   if (timeLabel_.Contains(p)) ports_.window->BeginSystemMove();
 }
 
-void Clock::OnButtonUp(Point p) {
+void ClockModel::OnButtonUp(Point p) {
   // A click is a press and a release both on the fee.
   const bool click = pointer_.feePress && feeLabel_.Contains(p);
   pointer_.feePress.reset();
   if (click) OnFeeClick();
 }
 
-void Clock::OnMouseMove(Point p) {
+void ClockModel::OnMouseMove(Point p) {
   const bool onTime = timeLabel_.Contains(p);
   const bool onFee = feeLabel_.Contains(p);
   if (onTime != pointer_.overTime) {
@@ -95,29 +66,14 @@ void Clock::OnMouseMove(Point p) {
   }
 }
 
-void Clock::OnMouseLeave() { OnMouseMove({-1, -1}); }
+void ClockModel::OnMouseLeave() { OnMouseMove({-1, -1}); }
 
-void Clock::OnEnterTime() {
+void ClockModel::OnEnterTime() {
   timeLabel_.color = clSkyBlue;
   SetBackground(clSkyBlue);
   ports_.window->Invalidate();
 }
 
-void Clock::OnLeaveTime() { MatchBackground(); }
-
-void Clock::OnEnterFee() {
-  feeNoteLabel_.visible = true;
-  ArrangeLabels();
-}
-
-void Clock::OnLeaveFee() {
-  feeNoteLabel_.visible = false;
-  ArrangeLabels();
-}
-
-void Clock::OnFeeClick() {
-  if (fee_.shownContract.empty()) return;
-  ports_.browser->Open(FeePageAddress(FromUtf8(CLOCK_SITE_HOST), fee_.shownContract));
-}
+void ClockModel::OnLeaveTime() { MatchBackground(); }
 
 }  // namespace clk

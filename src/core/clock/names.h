@@ -9,7 +9,4 @@ inline constexpr char16_t kApplicationTitle[] = u"vedu";       // caption of eve
 inline constexpr char16_t kSettingsFileName[] = u"raviraz_uvuza.ini";
 inline constexpr char16_t kFontFileName[] = u"raviraz_uvuza.fnt";
 
-// The same names as the Win32 API spells its strings.
-inline const wchar_t* WideName(const char16_t* name) { return reinterpret_cast<const wchar_t*>(name); }
-
 }  // namespace clk

@@ -1,7 +1,7 @@
 // Loading and saving the user's choices: the settings file and the font file in the settings folder.
-#include "core/clock/clock.h"
+#include "core/clock/clock_model.h"
 #include "core/ui/error.h"
-#include "core/settings/colour_text.h"
+#include "core/settings/color_text.h"
 #include "core/settings/font_file.h"
 #include "core/settings/integer.h"
 #include "core/settings/profile.h"
@@ -20,7 +20,7 @@ constexpr char16_t kKeySecondsOnly[] = u"showmiao";
 constexpr char16_t kKeyTime[] = u"showtime";
 constexpr char16_t kKeyShowFee[] = u"showmenufee";
 constexpr char16_t kKeyTransparent[] = u"menutouming";
-constexpr char16_t kKeyColour[] = u"lblcolor";
+constexpr char16_t kKeyColor[] = u"lblcolor";
 constexpr char16_t kKeyFontSize[] = u"fontsize";
 constexpr char16_t kKeyNetTime[] = u"nettime";
 constexpr int kDefaultFontSize = 24;
@@ -36,9 +36,9 @@ ProfileFile ReadProfile(FilePort& files, const std::u16string& path) {
 
 }  // namespace
 
-std::u16string Clock::SettingsDir() { return GetSettingsDir(*ports_.files); }
+std::u16string ClockModel::SettingsDir() { return GetSettingsDir(*ports_.files); }
 
-void Clock::LoadSettings() {
+void ClockModel::LoadSettings() {
   const ProfileFile ini = ReadProfile(*ports_.files, SettingsDir() + kSettingsFileName);
   const Size primary = ports_.screen->PrimarySize();
   const int width = bounds_.right - bounds_.left, height = bounds_.bottom - bounds_.top;
@@ -53,11 +53,11 @@ void Clock::LoadSettings() {
   transparent_ = ini.ReadBool(kSection, kKeyTransparent, false);
   netTime_ = ini.ReadBool(kSection, kKeyNetTime, false);
   timeLabel_.SetFontSize(ini.ReadInteger(kSection, kKeyFontSize, kDefaultFontSize));
-  const std::u16string colour = ini.ReadString(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
-  timeLabel_.SetFontColor(TextToColor(colour));
+  const std::u16string color = ini.ReadString(kSection, kKeyColor, ColorToText(timeLabel_.GetFont().color));
+  timeLabel_.SetFontColor(TextToColor(color));
 }
 
-void Clock::SaveSettings() {
+void ClockModel::SaveSettings() {
   const std::u16string path = SettingsDir() + kSettingsFileName;
   ProfileFile ini = ProfileFile::Parse({});
   // Other lines of the file stay as they are; a file that exists but cannot be read is not
@@ -75,7 +75,7 @@ void Clock::SaveSettings() {
   ini.Write(kSection, kKeyTime, onOff(formats_.time));
   ini.Write(kSection, kKeyShowFee, onOff(showFee_));
   ini.Write(kSection, kKeyTransparent, onOff(transparent_));
-  ini.Write(kSection, kKeyColour, ColorToText(timeLabel_.GetFont().color));
+  ini.Write(kSection, kKeyColor, ColorToText(timeLabel_.GetFont().color));
   ini.Write(kSection, kKeyFontSize, IntToText(timeLabel_.GetFont().Size()));
   // A key the first versions did not have: written once it is on, so a file of a clock that never
   // used it stays as it was.
@@ -86,13 +86,13 @@ void Clock::SaveSettings() {
 
 // The one way the clock saves: the settings file, then the font file, then the labels are laid
 // out again.
-void Clock::SaveAll() {
+void ClockModel::SaveAll() {
   SaveSettings();
   SaveFontFile(timeLabel_.GetFont(), SettingsDir() + kFontFileName, *ports_.files, ports_.screen->SystemDpi());
   ArrangeLabels();
 }
 
-void Clock::EnsureOnScreen() {
+void ClockModel::EnsureOnScreen() {
   const Rect vs = ports_.screen->VirtualScreen();
   const int vsWidth = vs.right - vs.left;
   const int vsHeight = vs.bottom - vs.top;

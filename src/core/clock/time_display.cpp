@@ -1,12 +1,13 @@
-// The time on the clock: the tick, the three formats and the menu's format captions.
-#include "core/clock/clock.h"
+// The time on the clock: the tick, the three formats, the menu's format captions, and the network
+// time that corrects it.
+#include "core/clock/clock_model.h"
 #include "core/clock/time_format.h"
 
 namespace clk {
 
-void Clock::OnSecond() {
+void ClockModel::OnSecond() {
   if (!ticking_) return;
-  const std::u16string text = FormatDateTime(format_, ports_.clock->Now(), ports_.clock->CurrentLocale());
+  const std::u16string text = FormatDateTime(format_, ports_.time->Now(), ports_.time->CurrentLocale());
   if (text != timeLabel_.Caption()) {
     timeLabel_.SetCaption(text);
     ports_.window->Invalidate();
@@ -19,7 +20,7 @@ void Clock::OnSecond() {
   }
 }
 
-void Clock::SelectFormat(FormatSwitches switches, std::u16string_view format) {
+void ClockModel::SelectFormat(FormatSwitches switches, std::u16string_view format) {
   formats_ = switches;
   format_ = format;
   // The next tick shows the new format; ask for it now rather than at the next second.
@@ -27,17 +28,22 @@ void Clock::SelectFormat(FormatSwitches switches, std::u16string_view format) {
   SaveAll();
 }
 
-void Clock::OnMenuOpening() {
-  const LocalTime now = ports_.clock->Now();
-  const Locale locale = ports_.clock->CurrentLocale();
+void ClockModel::OnMenuOpening() {
+  const LocalTime now = ports_.time->Now();
+  const Locale locale = ports_.time->CurrentLocale();
   formatCaptions_[0] = u"显示格式：" + FormatDateTime(kFormatDate, now, locale);
   formatCaptions_[1] = u"显示格式：" + FormatDateTime(kFormatTime, now, locale);
   formatCaptions_[2] = u"显示格式：" + FormatDateTime(kFormatSeconds, now, locale) + u"（只显示秒）";
 }
 
+void ClockModel::OnLocaleChanged() {
+  ports_.time->OnLocaleChanged();
+  if (ticking_) ports_.window->RequestTick();
+}
+
 // ---- network time ----
 
-void Clock::ToggleNetTime() {
+void ClockModel::ToggleNetTime() {
   netTime_ = !netTime_;
   if (ports_.netTime) ports_.netTime->SetOn(netTime_);
   SetNetTimeLine(u"");  // nothing measured yet, or nothing to say when off
@@ -45,7 +51,7 @@ void Clock::ToggleNetTime() {
   SaveAll();
 }
 
-void Clock::OnTimeChanged() {
+void ClockModel::OnTimeChanged() {
   // The offset measured before no longer fits the PC's clock: the worker drops it at once and
   // measures again; until then the PC's time shows.
   if (netTime_ && ports_.netTime) ports_.netTime->OnTimeChanged();
@@ -53,20 +59,20 @@ void Clock::OnTimeChanged() {
   if (ticking_) ports_.window->RequestTick();
 }
 
-void Clock::OnResumed() {
+void ClockModel::OnResumed() {
   if (netTime_ && ports_.netTime) ports_.netTime->OnResumed();
   if (netTime_) SetNetTimeLine(u"");
   if (ticking_) ports_.window->RequestTick();
 }
 
-void Clock::OnNetTimeUpdate(const std::u16string& statusLine) {
+void ClockModel::OnNetTimeUpdate(const std::u16string& statusLine) {
   if (!netTime_) return;  // a finding that arrived after the switch went off
   SetNetTimeLine(statusLine);
   // The new offset applies from the next tick, which the pulse now aligns to the corrected second.
   if (ticking_) ports_.window->RequestTick();
 }
 
-void Clock::SetNetTimeLine(const std::u16string& line) {
+void ClockModel::SetNetTimeLine(const std::u16string& line) {
   std::u16string text(kUsageText);
   if (!line.empty()) text += u"\r" + line;
   if (!tooltip_.shown || tooltip_.text == text) return;

@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "core/service_host.h"
+
 namespace clk {
 
-// Where the fee service listens: "host" or "host:port", an IPv6 address in brackets.
-struct FeeHost {
-  std::u16string host;  // name or address, brackets removed
-  std::uint16_t port = 80;
-  bool operator==(const FeeHost&) const = default;
-};
-// nullopt when the text is not a host with an optional port (empty, stray characters, bad port).
+// Where the fee service listens; port 80 when the text names none.
+using FeeHost = ServiceHost;
 std::optional<FeeHost> ParseFeeHost(std::u16string_view text);
 // The Host header's value: the host, with ":port" only when the port is not 80.
 std::string HostHeaderValue(const FeeHost& host);

@@ -1,6 +1,5 @@
 #include "core/nettime/sntp.h"
 
-#include "core/fee/http.h"
 
 namespace clk {
 namespace {
@@ -142,14 +141,6 @@ std::optional<SntpSample> BestSample(std::span<const SntpSample> samples) {
   return best;
 }
 
-std::optional<TimeHost> ParseTimeHost(std::u16string_view text) {
-  const auto parsed = ParseFeeHost(text);
-  if (!parsed) return std::nullopt;
-  // The fee service's parser defaults to port 80; a time server without a port is on 123.
-  const bool portGiven = !text.empty() && text.front() == u'['
-                             ? text.find(u"]:") != std::u16string_view::npos
-                             : text.find(u':') != std::u16string_view::npos;
-  return TimeHost{parsed->host, portGiven ? parsed->port : kSntpPort};
-}
+std::optional<TimeHost> ParseTimeHost(std::u16string_view text) { return ParseServiceHost(text, kSntpPort); }
 
 }  // namespace clk

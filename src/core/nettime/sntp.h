@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/service_host.h"
+
 namespace clk {
 
 using NtpTimestamp = std::uint64_t;  // high 32 bits seconds, low 32 bits fraction of a second
@@ -106,14 +108,8 @@ std::optional<SntpSample> BestSample(std::span<const SntpSample> samples);
 
 // ---- the server ----
 
-// Where the time server listens: "host" or "host:port", an IPv6 address in brackets; port 123 when
-// none is given.
-struct TimeHost {
-  std::u16string host;  // name or address, brackets removed
-  std::uint16_t port = kSntpPort;
-  bool operator==(const TimeHost&) const = default;
-};
-// nullopt when the text is not a host with an optional port.
+// Where the time server listens; port 123 when the text names none.
+using TimeHost = ServiceHost;
 std::optional<TimeHost> ParseTimeHost(std::u16string_view text);
 
 }  // namespace clk

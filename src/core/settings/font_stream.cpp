@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings/colour_text.h"
+#include "core/settings/color_text.h"
 #include "core/ui/error.h"
 #include "core/ui/text.h"
 

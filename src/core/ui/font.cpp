@@ -4,7 +4,7 @@
 
 namespace clk {
 
-int MulDiv(int a, int b, int c) {
+int MulDivRound(int a, int b, int c) {
   if (c == 0) return -1;
   const long long product = static_cast<long long>(a) * b;
   const bool negative = (product < 0) != (c < 0);

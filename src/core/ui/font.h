@@ -24,7 +24,7 @@ constexpr std::uint8_t kAnsiCharset = 0;
 constexpr std::uint8_t kDefaultCharset = 1;
 
 // a * b / c rounded to the nearest integer, halves away from zero (as Windows' MulDiv).
-int MulDiv(int a, int b, int c);
+int MulDivRound(int a, int b, int c);
 
 struct Font {
   std::u16string name = u"Tahoma";
@@ -38,8 +38,8 @@ struct Font {
   int pixelsPerInch = 96;
 
   // Size in points: -(height * 72 / dpi), rounded, halves away from zero.
-  int Size() const { return -MulDiv(height, 72, pixelsPerInch); }
-  void SetSize(int points) { height = -MulDiv(points, pixelsPerInch, 72); }
+  int Size() const { return -MulDivRound(height, 72, pixelsPerInch); }
+  void SetSize(int points) { height = -MulDivRound(points, pixelsPerInch, 72); }
 
   // Copies every attribute of `other`; when the two differ in dpi the size in points is carried
   // over and the height recomputed for this font's dpi.

@@ -1,8 +1,8 @@
-// The clock as designed, its start-up and closing, and the context menu.
-#include "core/clock/clock.h"
+// The clock as designed, its start-up and closing, and the window's own events (timers, moves,
+// dpi changes).
+#include "core/clock/clock_model.h"
 
 #include "core/clock/time_format.h"
-#include "core/fee/address.h"
 #include "core/settings/font_file.h"
 #include "core/ui/error.h"
 #include "core/ui/text.h"
@@ -37,37 +37,11 @@ Font DesignFont(int points, Color color) {
   return f;
 }
 
-std::u16string SiteCaption() { return u"veltrano(" + FromUtf8(CLOCK_SITE_HOST) + u")-更多期货小工具"; }
-
-// The menu's lines in order; a line without a command is a separator. The three format captions
-// are replaced by the current time each time the menu opens.
-struct MenuLine {
-  std::optional<Command> command;
-  std::u16string_view caption;
-};
-constexpr MenuLine kMenuLines[] = {
-    {Command::ShowUsage, u"使用说明"},
-    {std::nullopt, u"-"},
-    {Command::PickColour, u"切换颜色"},
-    {Command::PickFont, u"切换字体"},
-    {std::nullopt, u"-"},
-    {Command::FormatDate, u""},
-    {Command::FormatTime, u""},
-    {Command::FormatSeconds, u""},
-    {std::nullopt, u"-"},
-    {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
-    {Command::ShowFee, u"显示手续费"},
-    {Command::NetTime, u"网络校时"},
-    {Command::OpenSite, u""},
-    {Command::OpenFeeList, u"期货手续费列表（每天与交易所同步更新）"},
-    {std::nullopt, u"-"},
-    {Command::Exit, u"退出时钟"},
-};
-
 }  // namespace
 
-Clock::Clock(const Ports& ports)
+ClockModel::ClockModel(const Ports& ports, std::u16string siteHost)
     : ports_(ports),
+      siteHost_(std::move(siteHost)),
       timeLabel_(ports.measurer),
       feeLabel_(ports.measurer),
       feeNoteLabel_(ports.measurer),
@@ -102,16 +76,16 @@ Clock::Clock(const Ports& ports)
   }
 }
 
-void Clock::Report(const std::u16string& text) { ports_.dialogs->ShowMessage(text); }
+void ClockModel::Report(const std::u16string& text) { ports_.dialogs->ShowMessage(text); }
 
 // ---- start-up and closing ----
 
-void Clock::Start() {
+void ClockModel::Start() {
   ports_.window->StartTimer(Timer::FeePoll, kFeePollIntervalMs);
   ports_.window->StartTimer(Timer::StackingCheck, kStackingCheckIntervalMs);
   ports_.window->StartTimer(Timer::FirstBackgroundMatch, kFirstBackgroundMatchDelayMs);
   tooltip_.background = clBtnFace;
-  tooltip_.textColour = clBlack;
+  tooltip_.textColor = clBlack;
   tooltip_.fontSizePt = 10;
   tooltip_.text = std::u16string(kUsageText);
   tooltip_.shown = true;
@@ -132,7 +106,7 @@ void Clock::Start() {
     LoadFontFile(SettingsDir() + kFontFileName, font, *ports_.files, ports_.screen->SystemDpi());
     timeLabel_.SetFont(font);
   });
-  layering_.colourKey = transparent_;
+  layering_.colorKey = transparent_;
   ApplyLayering();
   feeLabel_.visible = showFee_;
   if (ports_.netTime) ports_.netTime->SetOn(netTime_);
@@ -140,14 +114,14 @@ void Clock::Start() {
   Guarded([&] { ArrangeLabels(); });
 }
 
-void Clock::OnShown() { MatchBackground(); }
+void ClockModel::OnShown() { MatchBackground(); }
 
-void Clock::SetTicking(bool on) {
+void ClockModel::SetTicking(bool on) {
   ticking_ = on;
   ports_.window->SetTickRunning(on);
 }
 
-bool Clock::SaveBeforeClose() {
+bool ClockModel::SaveBeforeClose() {
   SetTicking(false);
   if (closing_.withoutSaving) return true;
   try {
@@ -165,14 +139,14 @@ bool Clock::SaveBeforeClose() {
   return true;
 }
 
-bool Clock::OnCloseRequest() { return SaveBeforeClose(); }
+bool ClockModel::OnCloseRequest() { return SaveBeforeClose(); }
 
-void Clock::Exit() {
+void ClockModel::Exit() {
   // Saves, then closes the window, whose close request saves once more.
   if (SaveBeforeClose()) ports_.window->Close();
 }
 
-void Clock::OnSessionEnding() {
+void ClockModel::OnSessionEnding() {
   SetTicking(false);
   closing_.sessionError.reset();
   try {
@@ -182,7 +156,7 @@ void Clock::OnSessionEnding() {
   }
 }
 
-void Clock::OnSessionEndCancelled() {
+void ClockModel::OnSessionEndCancelled() {
   SetTicking(true);
   if (closing_.sessionError) {
     const std::u16string text = std::move(*closing_.sessionError);
@@ -193,7 +167,7 @@ void Clock::OnSessionEndCancelled() {
 
 // ---- events ----
 
-void Clock::OnTimer(Timer timer) {
+void ClockModel::OnTimer(Timer timer) {
   switch (timer) {
     case Timer::FeePoll: PollFee(); break;
     case Timer::StackingCheck: CheckStacking(); break;
@@ -204,55 +178,12 @@ void Clock::OnTimer(Timer timer) {
   }
 }
 
-void Clock::OnCommand(Command command) {
-  Guarded([&] {
-    switch (command) {
-      case Command::ShowUsage: ports_.dialogs->ShowMessage(tooltip_.text); break;
-      case Command::PickColour: PickColour(); break;
-      case Command::PickFont: PickFont(); break;
-      case Command::FormatDate: SelectFormat({.longDate = true}, kFormatDate); break;
-      case Command::FormatTime: SelectFormat({.time = true}, kFormatTime); break;
-      case Command::FormatSeconds: SelectFormat({.secondsOnly = true}, kFormatSeconds); break;
-      case Command::Transparent: ToggleTransparent(); break;
-      case Command::ShowFee: ToggleFee(); break;
-      case Command::NetTime: ToggleNetTime(); break;
-      case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
-      case Command::OpenFeeList: ports_.browser->Open(FeeListPageAddress(FromUtf8(CLOCK_SITE_HOST))); break;
-      case Command::Exit: Exit(); break;
-    }
-  });
-}
-
-std::vector<MenuEntry> Clock::Menu() const {
-  std::vector<MenuEntry> menu;
-  for (const MenuLine& line : kMenuLines) {
-    MenuEntry entry{line.command, std::u16string(line.caption), false};
-    if (line.command) {
-      switch (*line.command) {
-        case Command::FormatDate: entry.caption = formatCaptions_[0]; entry.checked = formats_.longDate; break;
-        case Command::FormatTime: entry.caption = formatCaptions_[1]; entry.checked = formats_.time; break;
-        case Command::FormatSeconds:
-          entry.caption = formatCaptions_[2];
-          entry.checked = formats_.secondsOnly;
-          break;
-        case Command::Transparent: entry.checked = transparent_; break;
-        case Command::ShowFee: entry.checked = showFee_; break;
-        case Command::NetTime: entry.checked = netTime_; break;
-        case Command::OpenSite: entry.caption = SiteCaption(); break;
-        default: break;
-      }
-    }
-    menu.push_back(std::move(entry));
-  }
-  return menu;
-}
-
-void Clock::OnMoved(Point topLeft) {
+void ClockModel::OnMoved(Point topLeft) {
   bounds_ = {topLeft.x, topLeft.y, topLeft.x + (bounds_.right - bounds_.left),
              topLeft.y + (bounds_.bottom - bounds_.top)};
 }
 
-void Clock::OnDpiChanged(int dpi, Point suggestedTopLeft) {
+void ClockModel::OnDpiChanged(int dpi, Point suggestedTopLeft) {
   // The window stays where the system put it on the new monitor (a window dragged across the
   // boundary must not jump back), and the time keeps its size in points.
   OnMoved(suggestedTopLeft);

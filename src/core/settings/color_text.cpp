@@ -1,5 +1,5 @@
 // Colour and character-set names and the colour text of the settings file.
-#include "core/settings/colour_text.h"
+#include "core/settings/color_text.h"
 
 #include "core/settings/integer.h"
 #include "core/ui/error.h"

@@ -3,13 +3,13 @@
 
 #include <set>
 
-#include "core/settings/colour_text.h"
+#include "core/settings/color_text.h"
 #include "core/ui/error.h"
 
 namespace clk {
 namespace {
 
-TEST(ColourText, WritesNameOrEightHexDigits) {
+TEST(ColorText, WritesNameOrEightHexDigits) {
   struct Case {
     Color value;
     std::u16string_view want;
@@ -25,7 +25,7 @@ TEST(ColourText, WritesNameOrEightHexDigits) {
   for (const auto& c : cases) EXPECT_EQ(ColorToText(c.value), c.want) << std::hex << c.value;
 }
 
-TEST(ColourText, ReadsNameInAnyCaseOrInteger) {
+TEST(ColorText, ReadsNameInAnyCaseOrInteger) {
   struct Case {
     std::u16string_view text;
     Color want;
@@ -43,7 +43,7 @@ TEST(ColourText, ReadsNameInAnyCaseOrInteger) {
   EXPECT_EQ(ColorToText(TextToColor(u"255")), u"clRed");
 }
 
-TEST(ColourText, TextThatIsNeitherNameNorIntegerIsAnError) {
+TEST(ColorText, TextThatIsNeitherNameNorIntegerIsAnError) {
   for (std::u16string_view text : {u"red", u"", u" clRed", u"clRed ", u"#FF0000", u"100px"}) {
     try {
       TextToColor(text);
@@ -54,7 +54,7 @@ TEST(ColourText, TextThatIsNeitherNameNorIntegerIsAnError) {
   }
 }
 
-TEST(ColourText, EveryNameHasOneValueAndBack) {
+TEST(ColorText, EveryNameHasOneValueAndBack) {
   std::set<Color> values;
   std::set<std::u16string> names;
   for (const auto& e : ColorNames()) {
@@ -75,7 +75,7 @@ TEST(ColourText, EveryNameHasOneValueAndBack) {
   EXPECT_EQ(*system.rbegin(), 30);
 }
 
-TEST(ColourText, CharsetNames) {
+TEST(ColorText, CharsetNames) {
   EXPECT_EQ(NameOfCharset(1), u"DEFAULT_CHARSET");
   EXPECT_EQ(NameOfCharset(134), u"GB2312_CHARSET");
   EXPECT_EQ(NameOfCharset(255), u"OEM_CHARSET");

@@ -25,7 +25,7 @@ extern const std::u16string_view kExitUnsavedQuestion;
 
 // The context menu's commands, in menu order.
 enum class Command {
-  ShowUsage, PickColour, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
+  ShowUsage, PickColor, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
   NetTime, OpenSite, OpenFeeList, Exit
 };
 
@@ -56,7 +56,7 @@ struct FormatSwitches {
 // How the window is layered: a colour key (see-through where the background colour is painted)
 // and a constant opacity.
 struct Layering {
-  bool colourKey = true;
+  bool colorKey = true;
   Color key = clWhite;
   bool alpha = false;
   std::uint8_t opacity = 255;
@@ -67,16 +67,17 @@ struct TooltipStyle {
   bool shown = false;
   std::u16string text;
   Color background = 0xFF000018;  // the system's tooltip colour until start-up sets it
-  Color textColour = clWindowText;
+  Color textColor = clWindowText;
   int fontSizePt = 9;
   int hidePauseMs = 2500;
 };
 
-class Clock {
+class ClockModel {
  public:
-  explicit Clock(const Ports& ports);
-  Clock(const Clock&) = delete;
-  Clock& operator=(const Clock&) = delete;
+  // `siteHost` is the maker's web site ("host[:port]"): the menu names it and its pages open there.
+  ClockModel(const Ports& ports, std::u16string siteHost);
+  ClockModel(const ClockModel&) = delete;
+  ClockModel& operator=(const ClockModel&) = delete;
 
   // ---- life cycle ----
   void Start();   // once, after the window exists: settings, font, layering, timers, the tick
@@ -104,6 +105,7 @@ class Clock {
   void OnDpiChanged(int dpi, Point suggestedTopLeft);
   void OnTimeChanged();  // the PC's clock was set
   void OnResumed();      // the PC woke from sleep
+  void OnLocaleChanged();  // the user changed the regional settings (day names, time separator)
   // The network time has a new finding; `statusLine` is the tooltip's last line (empty: none).
   void OnNetTimeUpdate(const std::u16string& statusLine);
 
@@ -139,31 +141,34 @@ class Clock {
   }
   void Report(const std::u16string& text);
 
-  // start-up, closing and saving
-  void LoadSettings();
-  void SaveSettings();
-  void SaveAll();
-  bool SaveBeforeClose();
-  void EnsureOnScreen();
+  // clock_model.cpp: start-up and closing
   void Exit();
-  std::u16string SettingsDir();
+  bool SaveBeforeClose();
   void SetTicking(bool on);
 
-  // time and formats
-  void SelectFormat(FormatSwitches switches, std::u16string_view format);
+  // settings_io.cpp: loading and saving, and a saved place that lies off every monitor
+  void LoadSettings();
+  void EnsureOnScreen();
+  void SaveSettings();
+  void SaveAll();
+  std::u16string SettingsDir();
 
-  // layout and mouse
+  // time_display.cpp: time, formats and the network time
+  void SelectFormat(FormatSwitches switches, std::u16string_view format);
+  void ToggleNetTime();
+  void SetNetTimeLine(const std::u16string& line);
+
+  // layout.cpp
   void ArrangeLabels();
   void SetBounds(const Rect& r);
+
+  // mouse.cpp
   void GrowFont();
   void ShrinkFont();
   void OnEnterTime();
   void OnLeaveTime();
-  void OnEnterFee();
-  void OnLeaveFee();
-  void OnFeeClick();
 
-  // background and stacking
+  // appearance.cpp: background and stacking
   Color SampleBackground();
   void MatchBackground();
   void CheckStacking();
@@ -172,15 +177,19 @@ class Clock {
   void ApplyLayering();
   void ToggleTransparent();
 
-  // fee and commands
+  // fee_line.cpp
   void PollFee();
   void ToggleFee();
-  void ToggleNetTime();
-  void SetNetTimeLine(const std::u16string& line);
-  void PickColour();
+  void OnEnterFee();
+  void OnLeaveFee();
+  void OnFeeClick();
+
+  // commands.cpp: the dialogs' commands
+  void PickColor();
   void PickFont();
 
   Ports ports_;
+  std::u16string siteHost_;
   Label timeLabel_;
   Label feeLabel_;
   Label feeNoteLabel_;
@@ -196,7 +205,7 @@ class Clock {
   std::u16string format_;
   std::u16string laidOutFormat_;  // the format the labels were last laid out for
   std::array<std::u16string, 3> formatCaptions_;  // date, time, seconds: the menu's lines
-  Color colourDialogPreset_ = clBlack;  // the last colour accepted in the colour dialog
+  Color colorDialogPreset_ = clBlack;  // the last colour accepted in the colour dialog
   bool ticking_ = false;
 
   struct FeeLine {

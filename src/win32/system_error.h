@@ -1,0 +1,12 @@
+// The system's own words for an error code.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace clk::win32 {
+
+// The system's text for an error code, without the trailing line break.
+std::u16string SystemErrorText(DWORD code);
+
+}  // namespace clk::win32

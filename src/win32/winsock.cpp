@@ -1,0 +1,79 @@
+#include "win32/winsock.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace clk::win32 {
+
+bool WinsockReady() {
+  // A function-local static starts it once, also when two threads ask first together.
+  static const bool ready = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+namespace {
+
+// What a lookup thread fills in; shared with it, so a caller that gave up leaves it safely behind.
+struct PendingLookup {
+  unique_handle done{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+  std::vector<SocketAddress> addresses;
+};
+
+}  // namespace
+
+std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t port, int socketType,
+                                       DWORD timeoutMs, HANDLE cancel) {
+  if (!WinsockReady()) return {};
+  auto lookup = std::make_shared<PendingLookup>();
+  if (!lookup->done) return {};
+  // Host names of the core's parser are plain ASCII (letters, digits and "-._%~:").
+  std::string name(host.begin(), host.end());
+  try {
+    std::thread([lookup, name = std::move(name), service = std::to_string(port), socketType] {
+      addrinfo hints{};
+      hints.ai_family = AF_UNSPEC;
+      hints.ai_socktype = socketType;
+      hints.ai_protocol = socketType == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP;
+      hints.ai_flags = AI_NUMERICSERV;
+      addrinfo* list = nullptr;
+      if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &list) == 0) {
+        for (const addrinfo* a = list; a; a = a->ai_next) {
+          if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+          SocketAddress found;
+          std::memcpy(&found.address, a->ai_addr, a->ai_addrlen);
+          found.length = static_cast<int>(a->ai_addrlen);
+          lookup->addresses.push_back(found);
+        }
+        ::freeaddrinfo(list);
+      }
+      ::SetEvent(lookup->done.get());
+    }).detach();
+  } catch (const std::system_error&) {
+    return {};  // no thread to be had: no lookup
+  }
+  if (WaitFor(lookup->done.get(), cancel, timeoutMs) != Waited::Ready) return {};
+  return lookup->addresses;
+}
+
+Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms) {
+  HANDLE handles[2];
+  DWORD n = 0;
+  if (cancel) handles[n++] = cancel;
+  if (ready) handles[n++] = ready;
+  if (n == 0) {
+    ::Sleep(ms);
+    return Waited::TimedOut;
+  }
+  const DWORD r = ::WaitForMultipleObjects(n, handles, FALSE, ms);
+  if (r == WAIT_TIMEOUT) return Waited::TimedOut;
+  if (cancel && r == WAIT_OBJECT_0) return Waited::Cancelled;
+  if (ready && r == WAIT_OBJECT_0 + n - 1) return Waited::Ready;
+  return Waited::Cancelled;
+}
+
+}  // namespace clk::win32
