@@ -1,4 +1,5 @@
 #include "win32/gdi.h"
+#include "win32/wide_text.h"
 
 #include <algorithm>
 

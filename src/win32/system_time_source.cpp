@@ -7,7 +7,7 @@
 namespace clk::win32 {
 
 LocalTime CorrectedLocalNow(std::optional<std::int64_t> offset) {
-  const auto ticks = static_cast<std::uint64_t>(CorrectedTime(ReadPcClock(), offset));
+  const auto ticks = static_cast<std::uint64_t>(CorrectedTime(PreciseNow100ns(), offset));
   FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
   SYSTEMTIME st, local;
   ::FileTimeToSystemTime(&utc, &st);

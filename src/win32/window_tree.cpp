@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "win32/handles.h"
+#include "win32/wide_text.h"
 
 namespace clk::win32 {
 namespace {

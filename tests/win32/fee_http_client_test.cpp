@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "win32/http_client.h"
+#include "win32/wide_text.h"
 
 namespace clk::win32 {
 namespace {

@@ -15,6 +15,7 @@
 #include "win32/system_time_source.h"
 #include "win32/text_measurer.h"
 #include "core/ui/error.h"
+#include "win32/wide_text.h"
 
 namespace clk::win32 {
 namespace {

@@ -13,6 +13,7 @@
 #include "win32/clock_window.h"
 #include "win32/gdi.h"
 #include "win32/second_pulse.h"
+#include "win32/wide_text.h"
 
 namespace clk::win32 {
 namespace {
