@@ -86,13 +86,8 @@ int wmain(int argc, wchar_t** argv) {
   clk::win32::Win32Dialogs dialogs;
   clk::win32::Win32Files files;
   clk::win32::ShellBrowser browser;
-  clk::Ports ports;
-  ports.time = &time;
-  ports.screen = &screen;
-  ports.dialogs = &dialogs;
-  ports.files = &files;
-  ports.browser = &browser;
-  ports.fee = &counting;
+  const clk::Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files,
+                         .browser = &browser, .fee = &counting};
   auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr), ports, u"www.veltrano.example");
   if (!window) {
     std::printf("cannot create the clock window\n");

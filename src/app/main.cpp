@@ -33,14 +33,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Win32Dialogs dialogs;
   Win32Files files;
   ShellBrowser browser;
-  Ports ports;
-  ports.time = &time;
-  ports.screen = &screen;
-  ports.dialogs = &dialogs;
-  ports.files = &files;
-  ports.browser = &browser;
-  ports.fee = fee.get();
-  ports.netTime = &netTime;
+  const Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files, .browser = &browser,
+                     .fee = fee.get(), .netTime = &netTime};
   const auto window = ClockWindow::Create(instance, ports, FromUtf8(app::kSiteHost));
   if (!window) return 1;
 

@@ -25,13 +25,8 @@ struct WindowRig {
   test::FakeBrowser browser;
   // A started clock window on these ports and `fee`.
   std::unique_ptr<ClockWindow> Create(FeePort& fee) {
-    Ports ports;
-    ports.time = &time;
-    ports.screen = &screen;
-    ports.dialogs = &dialogs;
-    ports.files = &files;
-    ports.browser = &browser;
-    ports.fee = &fee;
+    const Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files, .browser = &browser,
+                       .fee = &fee};
     auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), ports, std::u16string(test::kSiteHost));
     if (window) window->Start();
     return window;
