@@ -20,6 +20,8 @@
 //                                    and one line per item (item checked separator text), or
 //                                    count=unreadable where the menu belongs to another process (Wine)
 //   probe close CLASS                posts WM_CLOSE to every top-level window of CLASS: closed=N (1 if 0)
+//   probe move CLASS X Y             moves the first top-level window of CLASS to X Y (SetWindowPos, size
+//                                    kept, not activated): rect=l t r b, or found=0 / moved=0 and 1
 //   probe foreground                 the foreground window: hwnd class title
 //   probe topmost-window X Y W H COLOR [--focus] [--title T] [--seconds S]
 //   probe color-window   X Y W H COLOR [--focus] [--title T] [--seconds S]
@@ -767,6 +769,20 @@ int Run(const std::vector<std::wstring>& a) {
           Num(r.left) + L"," + Num(r.top) + L"," + Num(r.right) + L"," + Num(r.bottom) + L" title=" +
           OneLine(TitleOf(h)));
     }
+    return 0;
+  }
+  if (cmd == L"move" && a.size() >= 5) {
+    const auto h = Find(a[2], L"", false);
+    if (!h) { Out(L"found=0"); return 1; }
+    // As another program may: the window is moved without being asked, keeping its size.
+    if (!SetWindowPos(*h, nullptr, _wtoi(a[3].c_str()), _wtoi(a[4].c_str()), 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+      Out(L"moved=0");
+      return 1;
+    }
+    RECT r{};
+    GetWindowRect(*h, &r);
+    Out(L"rect=" + RectText(r));
     return 0;
   }
   if (cmd == L"close" && a.size() >= 3) {
