@@ -1,9 +1,11 @@
 // Program entry, and the one place that builds and wires the program: the Win32 ports, the two
 // workers (fee lookup, network time), the clock window with its model, and the message loop that
-// runs until the window has closed. No command line, no check for another running copy.
+// runs until the window has closed. No command line. One clock per user session: a second start
+// brings the running clock into view and ends.
 #include <windows.h>
 #include <commctrl.h>
 
+#include "core/clock/names.h"
 #include "core/nettime/schedule.h"
 #include "core/ui/text.h"
 #include "service_hosts.h"
@@ -13,13 +15,23 @@
 #include "win32/fee_worker.h"
 #include "win32/files.h"
 #include "win32/net_time.h"
+#include "win32/run_key.h"
 #include "win32/screen.h"
+#include "win32/single_instance.h"
 #include "win32/system_time_source.h"
 #include "win32/task_queue.h"
+#include "win32/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace clk;
   using namespace clk::win32;
+  // Held until the program ends. Whether or not the running clock answers, a second start ends here,
+  // before it makes a window or touches a file.
+  const auto onlyClock = SingleInstance::Claim();
+  if (!onlyClock) {
+    BringRunningClockIntoView(W(kWindowClassName));
+    return 0;
+  }
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
 
@@ -33,8 +45,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   Win32Dialogs dialogs;
   Win32Files files;
   ShellBrowser browser;
+  RunKeyEntry startWithWindows;
   const Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files, .browser = &browser,
-                     .fee = fee.get(), .netTime = &netTime};
+                     .fee = fee.get(), .netTime = &netTime, .startWithWindows = &startWithWindows};
   const auto window = ClockWindow::Create(instance, ports, FromUtf8(app::kSiteHost));
   if (!window) return 1;
 

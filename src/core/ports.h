@@ -50,7 +50,8 @@ class ScreenPort {
 };
 
 // The window's timers besides the clock tick (which the second pulse drives).
-enum class Timer { FeePoll, StackingCheck, FirstBackgroundMatch };
+// Flash: the few reversals of the time that show where the clock is after a second start.
+enum class Timer { FeePoll, StackingCheck, FirstBackgroundMatch, Flash };
 
 // The clock's own window.
 class WindowPort {
@@ -131,6 +132,22 @@ class NetTimePort {
   virtual void OnResumed() = 0;      // the PC woke from sleep: likewise
 };
 
+// The entry in the user's start-up list that starts the clock at each log-on (on Windows the value
+// "veltrano clock" of the user's Run key). Nothing here needs administrator rights. The core decides
+// what the entry says and whether the one found starts this program (core/clock/start_with_windows.h).
+class StartWithWindowsPort {
+ public:
+  virtual ~StartWithWindowsPort() = default;
+  // The full path of the running program; throws Error with the system's text when it is unknown.
+  virtual std::u16string ProgramPath() = 0;
+  // The command line the entry holds; nullopt when there is none (or it cannot be read).
+  virtual std::optional<std::u16string> ReadCommand() = 0;
+  // Writes the entry; throws Error with the system's text when it cannot.
+  virtual void WriteCommand(std::u16string_view command) = 0;
+  // Removes the entry (none is fine); throws Error with the system's text when it cannot.
+  virtual void DeleteCommand() = 0;
+};
+
 struct Ports {
   TimeSource* time = nullptr;
   TextMeasurer* measurer = nullptr;
@@ -141,6 +158,7 @@ struct Ports {
   BrowserPort* browser = nullptr;
   FeePort* fee = nullptr;
   NetTimePort* netTime = nullptr;  // none: the PC's time is shown as it is
+  StartWithWindowsPort* startWithWindows = nullptr;  // none: the menu has no line to start with Windows
 };
 
 }  // namespace clk

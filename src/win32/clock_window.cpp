@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <utility>
+
+#include "win32/single_instance.h"
 #include "win32/system_functions.h"
 #include "win32/wide_text.h"
 
@@ -18,7 +21,7 @@ constexpr int kTooltipDelayMs = 500;
 
 RECT ToRect(const clk::Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 UINT_PTR TimerId(Timer timer) { return static_cast<UINT_PTR>(timer) + 1; }
-constexpr Timer kTimers[] = {Timer::FeePoll, Timer::StackingCheck, Timer::FirstBackgroundMatch};
+constexpr Timer kTimers[] = {Timer::FeePoll, Timer::StackingCheck, Timer::FirstBackgroundMatch, Timer::Flash};
 
 }  // namespace
 
@@ -255,12 +258,16 @@ void ClockWindow::Paint(HDC dc) {
   for (const Label* label : {&model_->TimeLabel(), &model_->FeeLabel(), &model_->FeeNoteLabel()}) {
     if (!label->visible) continue;
     RECT r = ToRect(label->Bounds());
-    if (!label->transparent) {
-      unique_hbrush brush(::CreateSolidBrush(ToColorRef(label->color)));
+    Color fill = label->color, text = label->GetFont().color;
+    // A second start's flash: the time reversed.
+    const bool reversed = label == &model_->TimeLabel() && model_->TimeReversed();
+    if (reversed) std::swap(fill, text);
+    if (!label->transparent || reversed) {
+      unique_hbrush brush(::CreateSolidBrush(ToColorRef(fill)));
       ::FillRect(mem.get(), &r, brush.get());
     }
     select_object selFont(mem.get(), measurer_.Fonts().Get(label->GetFont()));
-    ::SetTextColor(mem.get(), ToColorRef(label->GetFont().color));
+    ::SetTextColor(mem.get(), ToColorRef(text));
     const UINT align = label->alignment == Alignment::Center ? DT_CENTER : DT_LEFT;
     ::DrawTextW(mem.get(), W(label->Caption()), static_cast<int>(label->Caption().size()), &r,
                 DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | align);
@@ -316,7 +323,15 @@ LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     case WM_DESTROY: OnDestroy(); return 0;
     default: break;
   }
+  if (msg == ComeIntoViewMessage() && msg != 0) return OnStartedAgain();
   return ::DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+LRESULT ClockWindow::OnStartedAgain() {
+  // Hidden or minimised by another program: shown again, still without taking the focus.
+  if (!::IsWindowVisible(hwnd_) || ::IsIconic(hwnd_)) ::ShowWindow(hwnd_, SW_SHOWNOACTIVATE);
+  model_->OnStartedAgain();
+  return kComeIntoViewAnswer;  // tells the second start that the clock has heard it
 }
 
 void ClockWindow::OnTimer(UINT_PTR id) {

@@ -79,6 +79,7 @@ class ClockWindow final : public WindowPort {
   void OnQueryEndSession();
   void OnEndSession(bool ending);
   void OnDestroy();
+  LRESULT OnStartedAgain();
   void OnNcDestroy();
 
   void CreateTooltip();

@@ -24,9 +24,9 @@ std::u16string RunKeyEntry::ProgramPath() {
   std::vector<wchar_t> path(MAX_PATH);
   for (;;) {
     const DWORD n = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (n == 0) return {};
+    if (n == 0) throw Error(SystemErrorText(::GetLastError()));
     if (n < path.size()) return U16(path.data(), n);
-    if (path.size() >= 32768) return {};
+    if (path.size() >= 32768) throw Error(SystemErrorText(ERROR_INSUFFICIENT_BUFFER));
     path.resize(path.size() * 2);
   }
 }

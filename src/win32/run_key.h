@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "core/clock/start_with_windows.h"
+#include "core/ports.h"
 
 namespace clk::win32 {
 

@@ -157,6 +157,26 @@ struct FakeNetTime : NetTimePort {
   void OnResumed() override { calls.push_back("resumed"); }
 };
 
+// The user's start-up entry, in memory; a refused write or delete throws as the registry's would.
+struct FakeStartWithWindows : StartWithWindowsPort {
+  std::u16string programPath = u"D:\\工具\\clock.exe";
+  std::optional<std::u16string> command;
+  std::optional<std::u16string> refusal;  // the system's text of a refused write or delete
+  int writes = 0, deletes = 0;
+  std::u16string ProgramPath() override { return programPath; }
+  std::optional<std::u16string> ReadCommand() override { return command; }
+  void WriteCommand(std::u16string_view c) override {
+    ++writes;
+    if (refusal) throw Error(*refusal);
+    command = std::u16string(c);
+  }
+  void DeleteCommand() override {
+    ++deletes;
+    if (refusal) throw Error(*refusal);
+    command.reset();
+  }
+};
+
 // A clock wired to fakes.
 struct Rig {
   FakeTimeSource time;
@@ -169,11 +189,12 @@ struct Rig {
   FakeFee fee;
   FeePort* feePort = &fee;  // another fee port may stand in
   FakeNetTime netTime;
+  FakeStartWithWindows startWithWindows;
   std::optional<ClockModel> model;
 
   Rig() = default;
   ClockModel& Make() {
-    Ports p{&time, &measurer, &screen, &window, &dialogs, &files, &browser, feePort, &netTime};
+    Ports p{&time, &measurer, &screen, &window, &dialogs, &files, &browser, feePort, &netTime, &startWithWindows};
     model.emplace(p, kSiteHost);
     window.model = &*model;
     return *model;

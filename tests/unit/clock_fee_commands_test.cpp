@@ -123,7 +123,7 @@ TEST(Commands, UsageBoxAndPages) {
   EXPECT_TRUE(rig.files.writes.empty());
 }
 
-TEST(Menu, SixteenItemsInOrder) {
+TEST(Menu, SeventeenItemsInOrder) {
   Rig rig;
   ClockModel& f = rig.Start();
   std::vector<std::u16string> captions;
@@ -134,10 +134,18 @@ TEST(Menu, SixteenItemsInOrder) {
   const std::vector<std::u16string> want = {
       u"使用说明", u"-", u"切换颜色", u"切换字体", u"-", u"显示格式：2023-09-10 周日 11:58:15",
       u"显示格式：11:58:15", u"显示格式：15（只显示秒钟）", u"-",
-      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"网络校时",
+      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"网络校时", u"开机启动",
       u"veltrano(www.veltrano.example)-更多期货小工具", u"期货手续费列表（每天与交易所同步更新）", u"-",
       u"退出时钟"};
   EXPECT_EQ(captions, want);
+
+  // Without a start-up entry to write (a platform without one) the line is left out.
+  Rig without;
+  Ports none{&without.time, &without.measurer, &without.screen, &without.window, &without.dialogs,
+             &without.files, &without.browser, &without.fee, &without.netTime, nullptr};
+  ClockModel bare(none, std::u16string(kSiteHost));
+  for (const MenuEntry& m : bare.Menu()) EXPECT_NE(m.command, Command::StartWithWindows);
+  EXPECT_EQ(bare.Menu().size(), want.size() - 1);
 }
 
 TEST(NetTime, SwitchIsSavedAndPassedOnAndTheTooltipSaysWhatWasFound) {

@@ -7,10 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "core/clock/start_with_windows.h"
 #include "core/ui/error.h"
+#include "win32/clock_window.h"
 #include "win32/run_key.h"
 #include "win32/system_error.h"
 #include "win32/wide_text.h"
+#include "window_rig.h"
 
 namespace clk::win32 {
 namespace {
@@ -120,6 +123,58 @@ TEST_F(RunKey, ARefusedWriteOrDeleteThrowsTheSystemsTextAndChangesNothing) {
     EXPECT_EQ(e.text(), SystemErrorText(ERROR_ACCESS_DENIED));
   }
   EXPECT_TRUE(ReadRaw());
+}
+
+// The menu's switch on a real clock window, through the registry.
+bool MenuLineChecked(ClockWindow& window) {
+  window.Model().OnMenuOpening();
+  const unique_hmenu menu = BuildPopupMenu(window.Model().Menu());
+  const UINT state = ::GetMenuState(menu.get(), MenuId(Command::StartWithWindows), MF_BYCOMMAND);
+  EXPECT_NE(state, static_cast<UINT>(-1)) << "no such line";
+  return (state & MF_CHECKED) != 0;
+}
+
+TEST_F(RunKey, TheMenuSwitchWritesAndDeletesTheValueAndItsCheckMarkReadsTheRegistry) {
+  RunKeyEntry entry;
+  NoFee fee;
+  WindowRig rig;
+  rig.startWithWindows = &entry;
+  const auto window = rig.Create(fee);
+  ASSERT_TRUE(window);
+  const std::wstring own = L"\"" + Wide(entry.ProgramPath()) + L"\"";
+
+  WriteRaw(REG_SZ, L"\"C:\\Old place\\clock.exe\"");
+  EXPECT_FALSE(MenuLineChecked(*window)) << "a value naming another folder";
+  window->Model().OnCommand(Command::StartWithWindows);
+  ASSERT_TRUE(ReadRaw());
+  EXPECT_EQ(ReadRaw()->text, own) << "rewritten";
+  EXPECT_TRUE(MenuLineChecked(*window));
+
+  DeleteRaw();  // removed elsewhere while the clock runs
+  EXPECT_FALSE(MenuLineChecked(*window));
+  WriteRaw(REG_SZ, own);
+  EXPECT_TRUE(MenuLineChecked(*window));
+  window->Model().OnCommand(Command::StartWithWindows);
+  EXPECT_EQ(ReadRaw(), std::nullopt);
+  EXPECT_FALSE(MenuLineChecked(*window));
+  EXPECT_TRUE(rig.dialogs.messages.empty());
+  EXPECT_TRUE(rig.files.writes.empty()) << "nothing in the settings";
+}
+
+TEST_F(RunKey, ARefusedWriteFromTheMenuShowsTheSystemsTextAndTheClockGoesOn) {
+  RunKeyEntry refusing(RefuseSetValue, RefuseDeleteValue);
+  NoFee fee;
+  WindowRig rig;
+  rig.startWithWindows = &refusing;
+  const auto window = rig.Create(fee);
+  ASSERT_TRUE(window);
+  EXPECT_FALSE(MenuLineChecked(*window));
+  window->Model().OnCommand(Command::StartWithWindows);
+  ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+  EXPECT_EQ(rig.dialogs.messages[0], u"开机启动设置失败：" + SystemErrorText(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(ReadRaw(), std::nullopt);
+  EXPECT_FALSE(MenuLineChecked(*window));
+  EXPECT_TRUE(window->Model().Ticking());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "win32/gdi.h"
 #include "win32/single_instance.h"
+#include "window_rig.h"
 
 namespace clk::win32 {
 namespace {
@@ -77,6 +79,70 @@ TEST(SingleInstance, NoWindowAtAllEndsTheWaitAtTheLimit) {
   const ULONGLONG start = ::GetTickCount64();
   EXPECT_FALSE(BringRunningClockIntoView(L"SingleInstanceTestNoSuchClass", 200));
   EXPECT_LT(::GetTickCount64() - start, 5000u) << "the limit ends the wait";
+}
+
+// Pixels of the time label, drawn as the window paints, in the time's colour.
+int TimePixelsInTheTimesColour(ClockWindow& window) {
+  const ClockModel& model = window.Model();
+  const int w = model.TimeLabel().Width(), h = model.TimeLabel().Height();
+  HDC screen = ::GetDC(nullptr);
+  unique_hdc mem(::CreateCompatibleDC(screen));
+  unique_hbitmap bitmap(::CreateCompatibleBitmap(screen, w, h));
+  ::ReleaseDC(nullptr, screen);
+  select_object selected(mem.get(), bitmap.get());
+  ::SendMessageW(window.Handle(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.get()), PRF_CLIENT);
+  const COLORREF timeColour = ToColorRef(model.TimeLabel().GetFont().color);
+  int n = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) n += ::GetPixel(mem.get(), x, y) == timeColour;
+  return n;
+}
+
+TEST(SingleInstance, TheClockWindowComesBackIntoViewFlashesAndAnswers) {
+  NoFee fee;
+  WindowRig rig;
+  const auto window = rig.Create(fee);
+  ASSERT_TRUE(window);
+  window->Show();
+  PumpPending();
+  const HWND hwnd = window->Handle();
+  const ClockModel& model = window->Model();
+  const int area = model.TimeLabel().Width() * model.TimeLabel().Height();
+  EXPECT_LT(TimePixelsInTheTimesColour(*window), area / 2) << "as usual: digits on the background";
+
+  RECT before;
+  ::GetWindowRect(hwnd, &before);
+  ::SetWindowPos(hwnd, nullptr, 4000, 3000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  ::ShowWindow(hwnd, SW_HIDE);
+  PumpPending();
+
+  EXPECT_TRUE(BringRunningClockIntoView(L"Tclockform", 2000));
+  EXPECT_TRUE(::IsWindowVisible(hwnd));
+  RECT r;
+  ::GetWindowRect(hwnd, &r);
+  const int middleX = ::GetSystemMetrics(SM_CXSCREEN) / 2, middleY = ::GetSystemMetrics(SM_CYSCREEN) / 2;
+  EXPECT_EQ(r.left, middleX);
+  EXPECT_EQ(r.top, middleY);
+  EXPECT_EQ(r.right - r.left, before.right - before.left);
+  EXPECT_TRUE(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
+  ASSERT_TRUE(model.TimeReversed());
+  EXPECT_GT(TimePixelsInTheTimesColour(*window), area / 2) << "reversed: the label in the time's colour";
+
+  // The flash's phases come from the window's timer; it ends by itself with the time as usual.
+  int reversals = 1;
+  bool reversed = true;
+  const ULONGLONG start = ::GetTickCount64();
+  while (::GetTickCount64() - start < 3000) {
+    PumpPending();
+    if (model.TimeReversed() != reversed) {
+      reversed = model.TimeReversed();
+      reversals += reversed;
+    }
+    ::Sleep(10);
+  }
+  EXPECT_FALSE(model.TimeReversed());
+  EXPECT_EQ(reversals, kFlashTimes);
+  EXPECT_LT(TimePixelsInTheTimesColour(*window), area / 2);
 }
 
 }  // namespace

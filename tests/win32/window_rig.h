@@ -23,10 +23,11 @@ struct WindowRig {
   test::FakeDialogs dialogs;
   test::MemFiles files;
   test::FakeBrowser browser;
+  StartWithWindowsPort* startWithWindows = nullptr;  // none: the menu has no such line
   // A started clock window on these ports and `fee`.
   std::unique_ptr<ClockWindow> Create(FeePort& fee) {
     const Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files, .browser = &browser,
-                       .fee = &fee};
+                       .fee = &fee, .startWithWindows = startWithWindows};
     auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), ports, std::u16string(test::kSiteHost));
     if (window) window->Start();
     return window;

@@ -1,5 +1,6 @@
 // The window's colours and stacking: the background takes the colour of the screen just beside the
-// window, the see-through mode keys that colour out, and a watchdog keeps the clock on top.
+// window, the see-through mode keys that colour out, a watchdog keeps the clock on top, and a second
+// start of the program brings the clock into view and flashes it.
 #include "core/clock/clock_model.h"
 
 namespace clk {
@@ -60,6 +61,26 @@ void ClockModel::ToggleTransparent() {
   layering_.alpha = transparent_;
   ApplyLayering();
   MatchBackground();
+}
+
+void ClockModel::OnStartedAgain() {
+  // The user started the program to find the clock: it comes back on screen as at start-up, goes on
+  // top without taking the focus, and flashes so that the eye finds it.
+  EnsureOnScreen();
+  ports_.window->LiftToTop();
+  flash_.reversed = true;
+  flash_.phasesLeft = 2 * kFlashTimes - 1;  // the last phase ends with the time as usual
+  ports_.window->StartTimer(Timer::Flash, kFlashPhaseMs);
+  ports_.window->Invalidate();
+}
+
+void ClockModel::OnFlashPhaseEnd() {
+  flash_.reversed = !flash_.reversed;
+  if (--flash_.phasesLeft <= 0) {
+    flash_.reversed = false;
+    ports_.window->StopTimer(Timer::Flash);
+  }
+  ports_.window->Invalidate();
 }
 
 }  // namespace clk

@@ -175,6 +175,7 @@ void ClockModel::OnTimer(Timer timer) {
       ports_.window->StopTimer(Timer::FirstBackgroundMatch);
       MatchBackground();
       break;
+    case Timer::Flash: OnFlashPhaseEnd(); break;
   }
 }
 

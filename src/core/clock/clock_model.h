@@ -22,11 +22,12 @@ namespace clk {
 extern const std::u16string_view kUsageText;
 extern const std::u16string_view kWheelMessage;
 extern const std::u16string_view kExitUnsavedQuestion;
+extern const std::u16string_view kStartWithWindowsFailedPattern;  // "%s": the system's reason
 
 // The context menu's commands, in menu order.
 enum class Command {
   ShowUsage, PickColor, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
-  NetTime, OpenSite, OpenFeeList, Exit
+  NetTime, StartWithWindows, OpenSite, OpenFeeList, Exit
 };
 
 // One line of the context menu; a line without a command is a separator (caption "-").
@@ -41,6 +42,9 @@ struct MenuEntry {
 inline constexpr int kFeePollIntervalMs = 500;
 inline constexpr int kStackingCheckIntervalMs = 5000;     // the stay-on-top watchdog
 inline constexpr int kFirstBackgroundMatchDelayMs = 1000;  // once, after the window has settled
+// After a second start the time is shown reversed this many times, each phase this long.
+inline constexpr int kFlashTimes = 3;
+inline constexpr int kFlashPhaseMs = 150;
 
 enum class Cursor { Arrow, Move, Hand };
 enum class MouseButton { Left, Middle };
@@ -94,7 +98,12 @@ class ClockModel {
   void OnSecond();  // the second has changed (or a tick was asked for)
   void OnTimer(Timer timer);
   void OnCommand(Command command);
-  void OnMenuOpening();  // the menu's format captions show the current time
+  // The menu is about to open: its format captions show the current time, and the line to start
+  // with Windows is checked when the user's start-up entry starts this program.
+  void OnMenuOpening();
+  // The program was started again while this clock runs: the clock comes into view (back where a
+  // clock starts when it lies off every monitor), on top, and flashes.
+  void OnStartedAgain();
   void OnFeeResult(const FeePollResult& result);
   void OnMouseMove(Point client);
   void OnMouseLeave();
@@ -125,6 +134,11 @@ class ClockModel {
   bool Transparent() const { return transparent_; }
   bool ShowsFee() const { return showFee_; }
   bool UsesNetTime() const { return netTime_; }
+  // Whether the start-up entry starts this program, as read when the menu last opened or set since.
+  bool StartsWithWindows() const { return startsWithWindows_; }
+  // While the clock flashes: the time is drawn reversed in the phases when this is true, its colour
+  // as the background and the background's as its colour.
+  bool TimeReversed() const { return flash_.reversed; }
   const std::u16string& ShownContract() const { return fee_.shownContract; }
   bool Ticking() const { return ticking_; }
 
@@ -188,6 +202,13 @@ class ClockModel {
   void PickColor();
   void PickFont();
 
+  // start_with_windows.cpp: the user's start-up entry
+  bool EntryStartsThisProgram();
+  void ToggleStartWithWindows();
+
+  // appearance.cpp: a second start's flash
+  void OnFlashPhaseEnd();
+
   Ports ports_;
   std::u16string siteHost_;
   Label timeLabel_;
@@ -201,6 +222,7 @@ class ClockModel {
   bool transparent_ = false;
   bool showFee_ = true;
   bool netTime_ = false;  // the time is corrected by the network time
+  bool startsWithWindows_ = false;  // the start-up entry starts this program
   FormatSwitches formats_;
   std::u16string format_;
   std::u16string laidOutFormat_;  // the format the labels were last laid out for
@@ -218,6 +240,11 @@ class ClockModel {
     std::optional<Point> feePress;  // the left button went down on the fee
     int wheelRemainder = 0;         // wheel delta short of a whole notch
   } pointer_;
+
+  struct Flash {
+    bool reversed = false;
+    int phasesLeft = 0;  // phase ends still to come
+  } flash_;
 
   struct Closing {
     bool withoutSaving = false;                  // the user chose to close with unsaved settings

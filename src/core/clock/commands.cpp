@@ -27,6 +27,7 @@ constexpr MenuLine kMenuLines[] = {
     {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
     {Command::ShowFee, u"显示手续费"},
     {Command::NetTime, u"网络校时"},
+    {Command::StartWithWindows, u"开机启动"},
     {Command::OpenSite, u""},
     {Command::OpenFeeList, u"期货手续费列表（每天与交易所同步更新）"},
     {std::nullopt, u"-"},
@@ -47,6 +48,7 @@ void ClockModel::OnCommand(Command command) {
       case Command::Transparent: ToggleTransparent(); break;
       case Command::ShowFee: ToggleFee(); break;
       case Command::NetTime: ToggleNetTime(); break;
+      case Command::StartWithWindows: ToggleStartWithWindows(); break;
       case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(siteHost_)); break;
       case Command::OpenFeeList: ports_.browser->Open(FeeListPageAddress(siteHost_)); break;
       case Command::Exit: Exit(); break;
@@ -57,6 +59,7 @@ void ClockModel::OnCommand(Command command) {
 std::vector<MenuEntry> ClockModel::Menu() const {
   std::vector<MenuEntry> menu;
   for (const MenuLine& line : kMenuLines) {
+    if (line.command == Command::StartWithWindows && !ports_.startWithWindows) continue;
     MenuEntry entry{line.command, std::u16string(line.caption), false};
     if (line.command) {
       switch (*line.command) {
@@ -69,6 +72,7 @@ std::vector<MenuEntry> ClockModel::Menu() const {
         case Command::Transparent: entry.checked = transparent_; break;
         case Command::ShowFee: entry.checked = showFee_; break;
         case Command::NetTime: entry.checked = netTime_; break;
+        case Command::StartWithWindows: entry.checked = startsWithWindows_; break;
         case Command::OpenSite: entry.caption = u"veltrano(" + siteHost_ + u")-更多期货小工具"; break;
         default: break;
       }

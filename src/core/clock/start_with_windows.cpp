@@ -1,6 +1,13 @@
+// Starting the clock with Windows: the start-up entry's rules, and the menu's switch for it. The
+// switch stores nothing in the settings file: the entry itself is the setting, read afresh whenever
+// the menu opens.
 #include "core/clock/start_with_windows.h"
 
+#include "core/clock/clock_model.h"
+
 namespace clk {
+
+const std::u16string_view kStartWithWindowsFailedPattern = u"开机启动设置失败：%s";
 
 namespace {
 
@@ -43,6 +50,36 @@ bool StartupCommandStarts(std::u16string_view command, std::u16string_view progr
   if (command.size() < programPath.size()) return false;
   if (command.size() > programPath.size() && !IsBlank(command[programPath.size()])) return false;
   return SameFileName(command.substr(0, programPath.size()), programPath);
+}
+
+bool ClockModel::EntryStartsThisProgram() {
+  StartWithWindowsPort* entry = ports_.startWithWindows;
+  if (!entry) return false;
+  try {
+    const std::optional<std::u16string> command = entry->ReadCommand();
+    return command && StartupCommandStarts(*command, entry->ProgramPath());
+  } catch (const Error&) {
+    return false;  // a program that does not know its own path is started by no entry
+  }
+}
+
+void ClockModel::ToggleStartWithWindows() {
+  StartWithWindowsPort* entry = ports_.startWithWindows;
+  if (!entry) return;
+  // The user asks for the opposite of what the menu showed. An entry that starts the program from
+  // another folder showed as off: switching on writes this program's path over it.
+  const bool on = startsWithWindows_;
+  try {
+    if (on) {
+      entry->DeleteCommand();
+    } else {
+      entry->WriteCommand(StartupCommandFor(entry->ProgramPath()));
+    }
+  } catch (const Error& e) {
+    startsWithWindows_ = EntryStartsThisProgram();
+    throw Error(Format(kStartWithWindowsFailedPattern, {e.text()}));
+  }
+  startsWithWindows_ = !on;
 }
 
 }  // namespace clk

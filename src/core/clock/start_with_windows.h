@@ -1,27 +1,11 @@
-// Starting the clock with Windows: the user's Run entry that names the clock's own program. The core
-// decides what the entry must say and whether the one found starts this very program; the Win32
-// layer reads and writes it (src/win32/run_key.*).
+// Starting the clock with Windows: what the user's start-up entry must say to start the clock, and
+// whether the one found starts this very program. The entry itself is read and written through
+// StartWithWindowsPort (core/ports.h).
 #pragma once
-#include <optional>
 #include <string>
 #include <string_view>
 
 namespace clk {
-
-// The entry in the user's start-up list (on Windows the value "veltrano clock" of the user's Run key).
-// Nothing here needs administrator rights.
-class StartWithWindowsPort {
- public:
-  virtual ~StartWithWindowsPort() = default;
-  // The full path of the running program.
-  virtual std::u16string ProgramPath() = 0;
-  // The command line the entry holds; nullopt when there is none (or it cannot be read).
-  virtual std::optional<std::u16string> ReadCommand() = 0;
-  // Writes the entry; throws Error with the system's text when it cannot.
-  virtual void WriteCommand(std::u16string_view command) = 0;
-  // Removes the entry (none is fine); throws Error with the system's text when it cannot.
-  virtual void DeleteCommand() = 0;
-};
 
 // The command line that starts `programPath`: the path in double quotes, so that a folder with
 // spaces in its name is never split.

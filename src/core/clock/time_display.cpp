@@ -34,6 +34,8 @@ void ClockModel::OnMenuOpening() {
   formatCaptions_[0] = u"显示格式：" + FormatDateTime(kFormatDate, now, locale);
   formatCaptions_[1] = u"显示格式：" + FormatDateTime(kFormatTime, now, locale);
   formatCaptions_[2] = u"显示格式：" + FormatDateTime(kFormatSeconds, now, locale) + u"（只显示秒）";
+  // The user may have removed the entry elsewhere, or moved the program since.
+  startsWithWindows_ = EntryStartsThisProgram();
 }
 
 void ClockModel::OnLocaleChanged() {
