@@ -82,7 +82,7 @@ TEST(SingleInstance, NoWindowAtAllEndsTheWaitAtTheLimit) {
 }
 
 // Pixels of the time label, drawn as the window paints, in the time's colour.
-int TimePixelsInTheTimesColour(ClockWindow& window) {
+int TimePixelsInTheTimesColor(ClockWindow& window) {
   const ClockModel& model = window.Model();
   const int w = model.TimeLabel().Width(), h = model.TimeLabel().Height();
   HDC screen = ::GetDC(nullptr);
@@ -108,7 +108,7 @@ TEST(SingleInstance, TheClockWindowComesBackIntoViewFlashesAndAnswers) {
   const HWND hwnd = window->Handle();
   const ClockModel& model = window->Model();
   const int area = model.TimeLabel().Width() * model.TimeLabel().Height();
-  EXPECT_LT(TimePixelsInTheTimesColour(*window), area / 2) << "as usual: digits on the background";
+  EXPECT_LT(TimePixelsInTheTimesColor(*window), area / 2) << "as usual: digits on the background";
 
   RECT before;
   ::GetWindowRect(hwnd, &before);
@@ -126,7 +126,7 @@ TEST(SingleInstance, TheClockWindowComesBackIntoViewFlashesAndAnswers) {
   EXPECT_EQ(r.right - r.left, before.right - before.left);
   EXPECT_TRUE(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
   ASSERT_TRUE(model.TimeReversed());
-  EXPECT_GT(TimePixelsInTheTimesColour(*window), area / 2) << "reversed: the label in the time's colour";
+  EXPECT_GT(TimePixelsInTheTimesColor(*window), area / 2) << "reversed: the label in the time's colour";
 
   // The flash's phases come from the window's timer; it ends by itself with the time as usual.
   int reversals = 1;
@@ -142,7 +142,7 @@ TEST(SingleInstance, TheClockWindowComesBackIntoViewFlashesAndAnswers) {
   }
   EXPECT_FALSE(model.TimeReversed());
   EXPECT_EQ(reversals, kFlashTimes);
-  EXPECT_LT(TimePixelsInTheTimesColour(*window), area / 2);
+  EXPECT_LT(TimePixelsInTheTimesColor(*window), area / 2);
 }
 
 }  // namespace
