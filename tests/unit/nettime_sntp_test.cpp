@@ -3,6 +3,7 @@
 // arithmetic, and the choice of the best sample of a burst.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "core/nettime/sntp.h"
@@ -196,6 +197,62 @@ TEST(SntpReply, DelayAndOffsetLimits) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(CheckSntpReply(c.x.Reply(), c.x.Client()).reject, c.want) << c.what;
+  }
+}
+
+// Windows 7 reads the PC's clock in steps of 15.625 ms where Windows 8 reads it to the tick. With a
+// round trip shorter than a step, T1 and T4 read the same and the server's hold time makes the delay
+// slightly negative.
+constexpr std::int64_t kWindows7Step = 156'250;
+
+TEST(SntpReply, ADelayJustBelowZeroIsZeroOnAClockThatMovesInSteps) {
+  struct Case { const char* what; std::int64_t step; std::int64_t claimedExtra; SntpReject want; };
+  const Case cases[] = {
+      {"precise clock: a tick below zero is wrong", 0, 1, SntpReject::DelayOutOfRange},
+      {"stepping clock: 50 us below zero", kWindows7Step, 500, SntpReject::None},
+      {"stepping clock: a whole step below zero", kWindows7Step, kWindows7Step, SntpReject::None},
+      {"stepping clock: a tick beyond the step", kWindows7Step, kWindows7Step + 1, SntpReject::DelayOutOfRange},
+      {"stepping clock: clearly negative", kWindows7Step, 30 * kMs, SntpReject::DelayOutOfRange},
+  };
+  for (const Case& c : cases) {
+    const Exchange x{.shift = 700 * kMs, .up = 0, .down = 0, .claimedExtra = c.claimedExtra};
+    SntpExchange client = x.Client();
+    client.clockStep = c.step;
+    const SntpVerdict v = CheckSntpReply(x.Reply(), client);
+    EXPECT_EQ(v.reject, c.want) << c.what << ": " << SntpRejectName(v.reject);
+    if (c.want == SntpReject::None) {
+      EXPECT_EQ(v.sample.delay, 0) << c.what;
+      // The offset is left as the timestamps give it: half the claimed hold time off the shift.
+      EXPECT_EQ(v.sample.offset, 700 * kMs + c.claimedExtra / 2) << c.what;
+    }
+  }
+}
+
+// A near server read with a clock that moves in 15.625 ms steps, at every phase of the round trip
+// within a step: every reply is believed, and its offset is off by less than a step.
+TEST(SntpReply, NearServerReadWithAStepClockIsBelievedAtEveryPhase) {
+  const auto read = [](std::int64_t t) { return t - t % kWindows7Step; };
+  for (const std::int64_t roundTrip : {2 * kMs, 5 * kMs, 20 * kMs}) {
+    const std::int64_t held = 500;  // 50 us in the server
+    int rejectedWithoutStep = 0;
+    for (std::int64_t phase = 0; phase < kWindows7Step; phase += 97) {
+      Exchange x{.t1 = kSunday - kSunday % kWindows7Step + phase, .shift = -1'250 * kMs,
+                 .up = (roundTrip - held) / 2, .down = (roundTrip - held) / 2, .held = held};
+      SntpExchange client = x.Client();
+      client.t1 = read(client.t1);
+      client.t4 = read(client.t4);
+      client.clockStep = kWindows7Step;
+      const SntpVerdict v = CheckSntpReply(x.Reply(), client);
+      ASSERT_EQ(v.reject, SntpReject::None) << roundTrip / kMs << " ms, phase " << phase;
+      EXPECT_LT(std::abs(v.sample.offset - x.shift), kWindows7Step) << roundTrip / kMs << " ms, phase " << phase;
+      EXPECT_GE(v.sample.delay, 0);
+      client.clockStep = 0;
+      if (CheckSntpReply(x.Reply(), client).reject == SntpReject::DelayOutOfRange) ++rejectedWithoutStep;
+    }
+    // The same readings taken for precise ones lose replies of round trips shorter than a step.
+    if (roundTrip < kWindows7Step) {
+      EXPECT_GT(rejectedWithoutStep, 0) << roundTrip / kMs << " ms";
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "core/nettime/sntp.h"
 
+#include <algorithm>
 
 namespace clk {
 namespace {
@@ -129,6 +130,8 @@ SntpVerdict CheckSntpReply(std::span<const std::uint8_t> reply, const SntpExchan
   v.sample.delay = round - held;
   const std::int64_t sum = there + back;
   v.sample.offset = FloorDiv(sum, 2);
+  // Two readings of a stepping clock can be up to one step short of the time between them.
+  if (v.sample.delay < 0 && v.sample.delay >= -std::max<std::int64_t>(exchange.clockStep, 0)) v.sample.delay = 0;
   if (v.sample.delay < 0 || v.sample.delay >= kTicksPerSecond) return reject(SntpReject::DelayOutOfRange);
   if (v.sample.offset <= -kDay || v.sample.offset >= kDay) return reject(SntpReject::OffsetOutOfRange);
   return v;

@@ -71,7 +71,7 @@ enum class SntpReject {
   Unsynchronized,   // leap indicator 3: the server's clock is not set
   BadStratum,       // stratum above 15
   ZeroTransmit,     // the server's transmit timestamp is zero
-  DelayOutOfRange,  // round-trip delay negative or 1 s or more
+  DelayOutOfRange,  // round-trip delay 1 s or more, or below zero by more than the clock's step
   OffsetOutOfRange, // offset of a day or more either way
 };
 std::string_view SntpRejectName(SntpReject reason);
@@ -91,6 +91,11 @@ struct SntpExchange {
   NtpTimestamp wireTransmit = 0;  // the transmit timestamp on the wire
   std::int64_t t1 = 0;            // PC time just before sending
   std::int64_t t4 = 0;            // PC time just after the reply arrived
+  // The step in which the PC's clock moves (ticks; 0 for a clock read to the tick). A clock that
+  // moves in steps (15.6 ms on Windows 7) reads the same before and after a round trip shorter than
+  // a step, and the server's hold time then makes the delay slightly negative: a delay down to
+  // minus one step is taken as zero.
+  std::int64_t clockStep = 0;
 };
 
 struct SntpVerdict {
