@@ -77,7 +77,8 @@ fuzz() {
     local seeds=()
     [[ -d fuzz/corpus/$name ]] && seeds=("fuzz/corpus/$name")
     out=$logs/fuzz-$name.log
-    if "build/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    # UBSan only reports by default; halting makes undefined behaviour a finding like a crash.
+    if UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 "build/fuzz/$name" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
       -artifact_prefix="build/fuzz/artifacts/$name-" "build/fuzz/corpus/$name" "${seeds[@]}" >"$out" 2>&1; then
       echo "fuzz $name: ok ($(grep -Eo 'Done [0-9]+ runs' "$out" | tail -n1 || true))"
       passed=$((passed + 1))

@@ -85,8 +85,9 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
   report.resolved = true;
 
   std::vector<SntpSample> samples;
+  KissCode kiss = KissCode::None;
   const ULONGLONG start = ::GetTickCount64();
-  for (int i = 0; i < options.requests && report.result.kiss == KissCode::None; ++i) {
+  for (int i = 0; i < options.requests && kiss == KissCode::None; ++i) {
     if (i > 0 && WaitFor(nullptr, cancel, MsUntil(start + static_cast<ULONGLONG>(i) * options.spacingMs)) ==
                      Waited::Cancelled) {
       report.cancelled = true;
@@ -105,7 +106,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
     const ULONGLONG deadline = ::GetTickCount64() + options.replyTimeoutMs;
     bool answered = false;
     // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
-    while (!answered && report.result.kiss == KissCode::None && ::GetTickCount64() < deadline) {
+    while (!answered && kiss == KissCode::None && ::GetTickCount64() < deadline) {
       const Waited w = WaitFor(readable.get(), cancel, MsUntil(deadline));
       if (w == Waited::Cancelled) {
         report.cancelled = true;
@@ -143,7 +144,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
           break;
         }
         if (v.reject == SntpReject::KissOfDeath && v.kiss != KissCode::Other) {
-          report.result.kiss = v.kiss;
+          kiss = v.kiss;
           break;
         }
       }
@@ -152,14 +153,17 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
     if (report.cancelled) break;
   }
   report.result.best = BestSample(samples);
+  report.result.rateLimited = kiss == KissCode::Rate;
+  report.result.allRefused = kiss == KissCode::Deny || kiss == KissCode::Rstr;
   return report;
 }
 
 // ---- the worker ----
 
-NetTimeClient::NetTimeClient(std::u16string_view hostText, SntpBurstOptions options)
+NetTimeClient::NetTimeClient(std::u16string_view hostText, SntpBurstOptions options, NetTimePacing pacing)
     : host_(ParseTimeHost(hostText)),
       options_(options),
+      schedule_(pacing),
       offset_(kNoOffset),
       wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   {

@@ -65,7 +65,7 @@ class NetTimeClient final : public NetTimePort {
 
   // `hostText` is "host" or "host:port"; a text that is no host makes every burst fail. The client
   // starts switched off: SetOn(true) starts the first burst at once.
-  explicit NetTimeClient(std::u16string_view hostText, SntpBurstOptions options = {});
+  explicit NetTimeClient(std::u16string_view hostText, SntpBurstOptions options = {}, NetTimePacing pacing = {});
   // Stops the worker at once, also in the middle of a burst or a name lookup: every wait of the
   // worker wakes on the stop (a lookup still under way finishes on its own thread and is dropped).
   ~NetTimeClient() override;

@@ -136,6 +136,8 @@ class TimeServer {
 
 // A burst short enough for tests: the spacing and timeout are not what the protocol checks.
 SntpBurstOptions Quick() { return {.requests = 4, .spacingMs = 100, .replyTimeoutMs = 300}; }
+// Bursts that events ask for without the minute between them.
+NetTimePacing Unspaced() { return {.minSpacingMs = 0}; }
 
 // The bounds below tell a right computation from a wrong one (a delay not taken out is 20 ms off, a
 // slow sample chosen 40 ms, a sign or epoch mistake seconds) with room for a busy machine; how close
@@ -200,12 +202,13 @@ TEST(SntpBurst, AForgedReplyDoesNotPushOutTheRealOne) {
 }
 
 TEST(SntpBurst, KissOfDeathEndsTheBurst) {
-  struct Case { Mode mode; KissCode kiss; };
-  for (const Case c : {Case{Mode::KissRate, KissCode::Rate}, Case{Mode::KissDeny, KissCode::Deny},
-                       Case{Mode::KissRstr, KissCode::Rstr}}) {
+  struct Case { Mode mode; bool rateLimited; bool refused; };
+  for (const Case c : {Case{Mode::KissRate, true, false}, Case{Mode::KissDeny, false, true},
+                       Case{Mode::KissRstr, false, true}}) {
     TimeServer server({.mode = c.mode});
     const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
-    EXPECT_EQ(r.result.kiss, c.kiss);
+    EXPECT_EQ(r.result.rateLimited, c.rateLimited);
+    EXPECT_EQ(r.result.allRefused, c.refused);
     EXPECT_FALSE(r.result.best.has_value());
     EXPECT_EQ(r.requests, std::vector<SntpReject>{SntpReject::KissOfDeath});
     ::Sleep(150);
@@ -262,7 +265,7 @@ struct Updates {
 TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
   TimeServer server({.shift = 2'500 * kMs});
   Updates updates;
-  NetTimeClient client(server.HostText(), Quick());
+  NetTimeClient client(server.HostText(), Quick(), Unspaced());
   updates.Attach(client);
   client.SetOn(true);
   ASSERT_TRUE(updates.WaitFor(1));
@@ -317,7 +320,7 @@ TEST(NetTimeClient, AsksNothingWhileOff) {
   EXPECT_EQ(client.StatusText(), u"");
 }
 
-TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
+TEST(NetTimeClient, NoReplyAndRefusalShowThePcTime) {
   {
     TimeServer server({.mode = Mode::Silent});
     Updates updates;
@@ -336,7 +339,8 @@ TEST(NetTimeClient, NoReplyAndDenyShowThePcTime) {
     updates.Attach(client);
     client.SetOn(true);
     ASSERT_TRUE(updates.WaitFor(1));
-    EXPECT_EQ(client.Status(), NetTimeStatus::Denied);
+    EXPECT_EQ(client.Status(), NetTimeStatus::Refused);
+    EXPECT_EQ(client.StatusText(), u"网络校时：时间服务器拒绝请求，显示电脑时间");
     client.OnTimeChanged();
     client.OnResumed();
     ::Sleep(300);

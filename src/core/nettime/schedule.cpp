@@ -10,6 +10,7 @@ constexpr char16_t kPcBehind[] = u"慢 ";
 constexpr char16_t kPcAhead[] = u"快 ";
 constexpr char16_t kSecondsSuffix[] = u" 秒";
 constexpr char16_t kNoReply[] = u"网络校时：时间服务器无应答，显示电脑时间";
+constexpr char16_t kRefused[] = u"网络校时：时间服务器拒绝请求，显示电脑时间";
 
 std::u16string Digits(std::uint64_t n, int width) {
   std::u16string s;
@@ -23,24 +24,34 @@ std::u16string Digits(std::uint64_t n, int width) {
 
 }  // namespace
 
-void NetTimeSchedule::DueNow(std::int64_t nowMs) {
-  dueMs_ = nowMs;
+void NetTimeSchedule::RetireRunningBurst() {
+  if (!running_) return;
+  running_ = false;
+  ++ticket_;
+}
+
+void NetTimeSchedule::AskSoon(std::int64_t nowMs) {
+  const std::int64_t earliest = lastBeganMs_ ? std::max(nowMs, *lastBeganMs_ + pacing_.minSpacingMs) : nowMs;
   if (running_) {
-    running_ = false;
-    ++ticket_;  // the burst under way is retired
+    RetireRunningBurst();
+    dueMs_ = earliest;
+  } else {
+    dueMs_ = std::min(dueMs_, earliest);
   }
 }
 
 void NetTimeSchedule::Start(std::int64_t nowMs, bool on) {
   on_ = on;
-  if (on_) DueNow(nowMs);
+  dueMs_ = nowMs;
 }
 
 void NetTimeSchedule::SwitchOn(std::int64_t nowMs) {
   if (on_) return;
   on_ = true;
   measured_ = false;
-  DueNow(nowMs);
+  refused_ = false;
+  retryMs_ = pacing_.firstRetryMs;
+  dueMs_ = lastBeganMs_ ? std::max(nowMs, *lastBeganMs_ + pacing_.minSpacingMs) : nowMs;
 }
 
 void NetTimeSchedule::SwitchOff() {
@@ -48,28 +59,26 @@ void NetTimeSchedule::SwitchOff() {
   on_ = false;
   offset_.reset();
   measured_ = false;
-  if (running_) {
-    running_ = false;
-    ++ticket_;
-  }
+  RetireRunningBurst();
 }
 
 void NetTimeSchedule::ClockJumped(std::int64_t nowMs) {
   offset_.reset();
   measured_ = false;
-  if (on_) DueNow(nowMs);
+  if (on_) AskSoon(nowMs);
 }
 
 void NetTimeSchedule::OnTimeChanged(std::int64_t nowMs) { ClockJumped(nowMs); }
 void NetTimeSchedule::OnResumed(std::int64_t nowMs) { ClockJumped(nowMs); }
 
 std::optional<std::int64_t> NetTimeSchedule::NextBurstAtMs() const {
-  if (!on_ || stopped_ || running_) return std::nullopt;
+  if (!on_ || running_) return std::nullopt;
   return dueMs_;
 }
 
-std::uint64_t NetTimeSchedule::BeginBurst(std::int64_t) {
+std::uint64_t NetTimeSchedule::BeginBurst(std::int64_t nowMs) {
   running_ = true;
+  lastBeganMs_ = nowMs;
   return ++ticket_;
 }
 
@@ -77,24 +86,32 @@ bool NetTimeSchedule::OnBurstDone(std::uint64_t ticket, const BurstResult& resul
   if (!running_ || ticket != ticket_) return false;
   running_ = false;
   measured_ = true;
-  switch (result.kiss) {
-    case KissCode::Rate: intervalMs_ = std::min(intervalMs_ * 2, kMaxIntervalMs); break;
-    case KissCode::Deny:
-    case KissCode::Rstr: stopped_ = true; break;
-    case KissCode::None:
-    case KissCode::Other: break;
+  if (result.best) {
+    offset_ = result.best->offset;
+    refused_ = false;
+    retryMs_ = pacing_.firstRetryMs;
+    rateLimitedWaitMs_ = pacing_.intervalMs;
+    dueMs_ = nowMs + pacing_.intervalMs;
+    return true;
   }
-  // A server that refuses us is not believed for the run, even for a reply it gave before.
-  offset_ = stopped_ || !result.best ? std::nullopt : std::optional<std::int64_t>(result.best->offset);
-  dueMs_ = nowMs + intervalMs_;
+  // No good reply: the offset measured before still holds (only a jump of the PC's clock spoils it).
+  refused_ = result.allRefused;
+  if (result.rateLimited) {
+    // Told to slow down: no quick retry.
+    dueMs_ = nowMs + rateLimitedWaitMs_;
+    rateLimitedWaitMs_ = std::min(rateLimitedWaitMs_ * 2, pacing_.maxRateLimitedWaitMs);
+  } else {
+    dueMs_ = nowMs + retryMs_;
+    retryMs_ = std::min(retryMs_ * 2, pacing_.intervalMs);
+  }
   return true;
 }
 
 NetTimeStatus NetTimeSchedule::Status() const {
   if (!on_) return NetTimeStatus::Off;
-  if (stopped_) return NetTimeStatus::Denied;
   if (offset_) return NetTimeStatus::Synced;
-  return measured_ ? NetTimeStatus::NoReply : NetTimeStatus::Measuring;
+  if (!measured_) return NetTimeStatus::Measuring;
+  return refused_ ? NetTimeStatus::Refused : NetTimeStatus::NoReply;
 }
 
 std::u16string NetTimeStatusText(NetTimeStatus status, std::optional<std::int64_t> offset) {
@@ -108,8 +125,8 @@ std::u16string NetTimeStatusText(NetTimeStatus status, std::optional<std::int64_
       return kSyncedPrefix + std::u16string(behind ? kPcBehind : kPcAhead) + Digits(ms / 1000, 1) + u"." +
              Digits(ms % 1000, 3) + kSecondsSuffix;
     }
-    case NetTimeStatus::NoReply:
-    case NetTimeStatus::Denied: return kNoReply;
+    case NetTimeStatus::NoReply: return kNoReply;
+    case NetTimeStatus::Refused: return kRefused;
     case NetTimeStatus::Off:
     case NetTimeStatus::Measuring: return {};
   }
