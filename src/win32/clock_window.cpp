@@ -50,7 +50,8 @@ unique_hmenu BuildPopupMenu(const std::vector<MenuEntry>& entries) {
   return menu;
 }
 
-std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, Ports ports, std::u16string siteHost) {
+std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, Ports ports, std::u16string siteHost,
+                                                 WindowTaskQueue::PostCall post) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &ClockWindow::WndProc;
@@ -67,7 +68,7 @@ std::unique_ptr<ClockWindow> ClockWindow::Create(HINSTANCE instance, Ports ports
   if (!::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName, L"", WS_POPUP, kDesignLeft,
                          kDesignTop, kDesignWidth, kDesignHeight, nullptr, nullptr, instance, self.get()))
     return nullptr;
-  self->tasks_ = std::make_shared<WindowTaskQueue>(self->hwnd_, WM_APP_TASKS);
+  self->tasks_ = std::make_shared<WindowTaskQueue>(self->hwnd_, WM_APP_TASKS, post);
   self->time_ = ports.time;
   ports.window = self.get();
   ports.measurer = &self->measurer_;
@@ -301,7 +302,10 @@ LRESULT ClockWindow::HandleMessage(UINT msg, WPARAM wp, LPARAM lp) noexcept {
     case WM_PAINT: OnPaint(); return 0;
     case WM_PRINTCLIENT: Paint(reinterpret_cast<HDC>(wp)); return 0;
     case WM_ERASEBKGND: return 1;  // painting covers everything
-    case WM_APP_TICK: model_->OnSecond(); return 0;
+    case WM_APP_TICK:
+      tasks_->RunStranded();
+      model_->OnSecond();
+      return 0;
     case WM_APP_TASKS: tasks_->RunPending(); return 0;
     case WM_TIMER: OnTimer(wp); return 0;
     case WM_MOUSEMOVE: OnMouseMove(at); return 0;
@@ -335,6 +339,7 @@ LRESULT ClockWindow::OnStartedAgain() {
 }
 
 void ClockWindow::OnTimer(UINT_PTR id) {
+  tasks_->RunStranded();
   for (Timer timer : kTimers)
     if (TimerId(timer) == id) model_->OnTimer(timer);
 }

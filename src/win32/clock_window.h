@@ -32,8 +32,10 @@ class ClockWindow final : public WindowPort {
  public:
   // Creates the window (hidden) and the clock model on `ports`, with the window itself as the model's
   // window and its own text measurer (painting shares its fonts): what `ports` says of those two is
-  // not used. nullptr when the window cannot be created. Nothing runs until Start.
-  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, Ports ports, std::u16string siteHost);
+  // not used. nullptr when the window cannot be created. Nothing runs until Start. `post` is how its
+  // task queue posts to it.
+  static std::unique_ptr<ClockWindow> Create(HINSTANCE instance, Ports ports, std::u16string siteHost,
+                                             WindowTaskQueue::PostCall post = ::PostMessageW);
   ~ClockWindow() override;
 
   void Start();  // the model's start-up (settings, font, timers, the tick) and the tooltip

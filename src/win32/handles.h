@@ -71,6 +71,11 @@ struct find_handle_traits {
 };
 
 using unique_handle = unique_any<HANDLE, CloseKernelHandle>;  // events, threads, timers: empty is null
+
+// Makes an event for a worker's thread: CreateEventW, or a stand-in with which a test sees how a
+// failed creation, or an event that cannot be waited on, is handled.
+using MakeEvent = HANDLE (*)(bool manualReset);
+inline HANDLE NewEvent(bool manualReset) { return ::CreateEventW(nullptr, manualReset, FALSE, nullptr); }
 using unique_hfile = unique_resource<file_handle_traits>;     // files: empty is INVALID_HANDLE_VALUE
 using unique_hfind = unique_resource<find_handle_traits>;     // a FindFirstFileW search
 using unique_hlocal = unique_any<HLOCAL, FreeLocalMemory>;     // memory the system allocated (LocalAlloc)

@@ -105,8 +105,9 @@ constexpr std::size_t kMaxAttempts = 16;
 
 }  // namespace
 
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel) {
-  const std::vector<SocketAddress> found = ResolveHost(host.host, host.port, SOCK_STREAM, timeoutMs, cancel);
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel,
+                                          const NameLookup& lookup) {
+  const std::vector<SocketAddress> found = ResolveHost(host.host, host.port, SOCK_STREAM, timeoutMs, cancel, lookup);
   std::vector<int> families;
   for (const SocketAddress& a : found) families.push_back(a.family());
   std::vector<SocketAddress> ordered;
@@ -204,8 +205,8 @@ std::optional<std::u16string> DecodeWithCodePage(std::string_view charset, std::
   return text;
 }
 
-FeeHttpClient::FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits)
-    : host_(ParseFeeHost(hostText)), limits_(limits) {}
+FeeHttpClient::FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits, NameLookup lookup)
+    : host_(ParseFeeHost(hostText)), limits_(limits), lookup_(std::move(lookup)) {}
 
 std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop) const {
   if (!host_ || code.empty() || stop.stop_requested()) return {};
@@ -216,7 +217,7 @@ std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop
   const unique_handle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!cancel) return {};
   const std::stop_callback onStop(stop, [event = cancel.get()] { ::SetEvent(event); });
-  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_, limits_.exchangeMs, cancel.get());
+  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_, limits_.exchangeMs, cancel.get(), lookup_);
   if (addresses.empty() || stop.stop_requested()) return {};
   const unique_socket s = ConnectFirst(addresses, connectDeadline, stop);
   if (!s) return {};

@@ -21,7 +21,8 @@ namespace clk::win32 {
 // The addresses of `host`, in the order the connection attempts take them: the resolver's first
 // choice, then alternating between IPv6 and IPv4. Empty when the name does not resolve within
 // `timeoutMs` or before `cancel` (an event; may be null) is signalled.
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel);
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel,
+                                          const NameLookup& lookup = SystemNameLookup);
 
 // A connected socket to the first of `addresses` that accepts. The attempts overlap: each next one
 // starts 250 ms after the one before, or at once when that one fails, and the first to connect wins
@@ -42,8 +43,9 @@ std::optional<std::u16string> DecodeWithCodePage(std::string_view charset, std::
 
 class FeeHttpClient {
  public:
-  // `hostText` is "host" or "host:port"; a text that is no host makes every lookup fail.
-  explicit FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits = {});
+  // `hostText` is "host" or "host:port"; a text that is no host makes every lookup fail. `lookup`
+  // turns the host's name into addresses.
+  explicit FeeHttpClient(std::u16string_view hostText, FeeHttpLimits limits = {}, NameLookup lookup = SystemNameLookup);
 
   // The reply text for the contract `code`, empty on any failure, at the limits, or once `stop`
   // is requested. Safe to call from several threads.
@@ -52,6 +54,7 @@ class FeeHttpClient {
  private:
   std::optional<FeeHost> host_;
   FeeHttpLimits limits_;
+  NameLookup lookup_;
 };
 
 }  // namespace clk::win32

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "core/ui/text.h"
 #include "win32/winsock.h"
@@ -21,6 +23,8 @@ namespace clk::win32 {
 namespace {
 
 constexpr std::int64_t kNoOffset = INT64_MIN;
+// How often a worker whose wake event cannot be waited on looks at its state.
+constexpr DWORD kPollMs = 100;
 
 // The PC's clock, 100 ns ticks since 1601 UTC, as precisely as the system reads it. The one place
 // this file reads the clock.
@@ -54,124 +58,191 @@ bool SameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
   return false;
 }
 
+// What tells one address from another in the list of those that refused us: family, port and
+// address bytes.
+ServerAddressKey AddressKey(const SocketAddress& a) {
+  const auto bytes = [](const auto& field) { return std::string(reinterpret_cast<const char*>(&field), sizeof field); };
+  if (a.family() == AF_INET6) {
+    const auto& in6 = reinterpret_cast<const sockaddr_in6&>(a.address);
+    return "6" + bytes(in6.sin6_port) + bytes(in6.sin6_addr) + bytes(in6.sin6_scope_id);
+  }
+  const auto& in4 = reinterpret_cast<const sockaddr_in&>(a.address);
+  return "4" + bytes(in4.sin_port) + bytes(in4.sin_addr);
+}
+
 DWORD MsUntil(ULONGLONG deadline) {
   const ULONGLONG now = ::GetTickCount64();
   return now >= deadline ? 0 : static_cast<DWORD>(deadline - now);
 }
 
+// A UDP socket of one address family, made when a request first needs it, with the event that
+// says it has a datagram.
+struct UdpEndpoint {
+  unique_socket socket;
+  unique_wsaevent readable;
+  bool tried = false;
+
+  // Opens it the first time; false when it cannot be opened.
+  bool Open(int family) {
+    if (!tried) {
+      tried = true;
+      socket.reset(::socket(family, SOCK_DGRAM, IPPROTO_UDP));
+      readable.reset(::WSACreateEvent());
+      // WSAEventSelect also makes the socket non-blocking.
+      if (!socket || !readable || ::WSAEventSelect(socket.get(), readable.get(), FD_READ) == SOCKET_ERROR)
+        socket.reset();
+    }
+    return static_cast<bool>(socket);
+  }
+};
+
+// How one request ended.
+struct Answer {
+  SntpReject reject = SntpReject::NoReply;
+  std::optional<SntpSample> sample;
+  KissCode kiss = KissCode::None;  // RATE, DENY or RSTR
+  Waited interrupted = Waited::Ready;  // Cancelled or Failed when a wait ended the request
+};
+
+// Sends one request to `server` and waits up to `timeoutMs` for its reply, reading each datagram
+// that comes in meanwhile.
+Answer Ask(const UdpEndpoint& endpoint, const SocketAddress& server, DWORD timeoutMs, HANDLE cancel) {
+  Answer answer;
+  SntpExchange exchange;
+  exchange.clockStep = PcClockStep100ns();
+  exchange.t1 = ReadPcClock();
+  exchange.wireTransmit = WireTransmitTimestamp(NtpFromFileTime(exchange.t1), RandomFraction());
+  const SntpPacket request = BuildSntpRequest(exchange.wireTransmit);
+  const SOCKET sock = endpoint.socket.get();
+  if (::sendto(sock, reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()), 0,
+               reinterpret_cast<const sockaddr*>(&server.address), AddressLength(server.address)) == SOCKET_ERROR)
+    return answer;
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
+  while (!answer.sample && answer.kiss == KissCode::None && ::GetTickCount64() < deadline) {
+    const Waited w = WaitFor(endpoint.readable.get(), cancel, MsUntil(deadline));
+    if (w == Waited::Cancelled || w == Waited::Failed) {
+      answer.interrupted = w;
+      return answer;
+    }
+    if (w == Waited::TimedOut) break;
+    WSANETWORKEVENTS events;
+    ::WSAEnumNetworkEvents(sock, endpoint.readable.get(), &events);  // resets the event
+    while (::GetTickCount64() < deadline) {
+      std::uint8_t reply[kSntpPacketBytes];
+      sockaddr_storage from{};
+      int fromLength = static_cast<int>(sizeof from);
+      int n = ::recvfrom(sock, reinterpret_cast<char*>(reply), static_cast<int>(sizeof reply), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+      exchange.t4 = ReadPcClock();
+      if (n == SOCKET_ERROR) {
+        const int error = ::WSAGetLastError();
+        if (error == WSAEMSGSIZE) {
+          n = static_cast<int>(sizeof reply);  // a longer datagram: its first 48 bytes, the rest dropped
+        } else if (error == WSAECONNRESET) {
+          continue;  // an ICMP error for an earlier datagram; the server may still answer
+        } else {
+          break;  // WSAEWOULDBLOCK: nothing more to read now
+        }
+      }
+      if (!SameEndpoint(from, server.address)) {  // also a late reply of an address asked before
+        answer.reject = SntpReject::WrongSender;
+        continue;
+      }
+      const SntpVerdict v = CheckSntpReply(std::span<const std::uint8_t>(reply, static_cast<std::size_t>(n)), exchange);
+      answer.reject = v.reject;
+      if (v.reject == SntpReject::None) {
+        answer.sample = v.sample;
+        break;
+      }
+      if (v.reject == SntpReject::KissOfDeath && v.kiss != KissCode::Other) {
+        answer.kiss = v.kiss;
+        break;
+      }
+    }
+  }
+  return answer;
+}
+
+RequestOutcome OutcomeOf(const Answer& answer) {
+  if (answer.sample) return RequestOutcome::Answered;
+  switch (answer.kiss) {
+    case KissCode::Rate: return RequestOutcome::RateLimited;
+    case KissCode::Deny:
+    case KissCode::Rstr: return RequestOutcome::Refused;
+    case KissCode::None:
+    case KissCode::Other: break;
+  }
+  return RequestOutcome::Unanswered;
+}
+
 }  // namespace
 
-SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel) {
+SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel,
+                             RefusedAddresses* refused) {
   SntpBurstReport report;
   const std::vector<SocketAddress> addresses =
-      ResolveHost(host.host, host.port, SOCK_DGRAM, options.resolveTimeoutMs, cancel);
+      ResolveHost(host.host, host.port, SOCK_DGRAM, options.resolveTimeoutMs, cancel, options.lookup);
   if (cancel && ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
     report.cancelled = true;
     return report;
   }
-  unique_socket sock;
-  sockaddr_storage server{};
-  for (const SocketAddress& a : addresses) {
-    sock.reset(::socket(a.family(), SOCK_DGRAM, IPPROTO_UDP));
-    if (sock) {
-      server = a.address;
-      break;
-    }
-  }
-  const unique_wsaevent readable(::WSACreateEvent());
-  if (!sock || !readable ||
-      ::WSAEventSelect(sock.get(), readable.get(), FD_READ) == SOCKET_ERROR)  // also makes it non-blocking
-    return report;
-  report.resolved = true;
+  report.resolved = !addresses.empty();
+  RefusedAddresses refusedInThisBurst;
+  std::vector<ServerAddressKey> keys;
+  for (const SocketAddress& a : addresses) keys.push_back(AddressKey(a));
+  AddressRotation rotation(std::move(keys), refused ? *refused : refusedInThisBurst);
 
   std::vector<SntpSample> samples;
-  KissCode kiss = KissCode::None;
+  UdpEndpoint ipv4, ipv6;
   const ULONGLONG start = ::GetTickCount64();
-  for (int i = 0; i < options.requests && kiss == KissCode::None; ++i) {
-    if (i > 0 && WaitFor(nullptr, cancel, MsUntil(start + static_cast<ULONGLONG>(i) * options.spacingMs)) ==
-                     Waited::Cancelled) {
-      report.cancelled = true;
-      break;
+  for (int i = 0; i < options.requests; ++i) {
+    const std::optional<std::size_t> at = rotation.Current();
+    if (!at) break;  // every address refused us, or said RATE
+    if (i > 0) {
+      const Waited w = WaitFor(nullptr, cancel, MsUntil(start + static_cast<ULONGLONG>(i) * options.spacingMs));
+      report.cancelled = w == Waited::Cancelled;
+      report.waitFailed = w == Waited::Failed;
+      if (report.cancelled || report.waitFailed) break;
     }
-    SntpExchange exchange;
-    exchange.t1 = ReadPcClock();
-    exchange.wireTransmit = WireTransmitTimestamp(NtpFromFileTime(exchange.t1), RandomFraction());
-    const SntpPacket request = BuildSntpRequest(exchange.wireTransmit);
-    SntpReject outcome = SntpReject::NoReply;
-    if (::sendto(sock.get(), reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()), 0,
-                 reinterpret_cast<const sockaddr*>(&server), AddressLength(server)) == SOCKET_ERROR) {
-      report.requests.push_back(outcome);
+    const SocketAddress& server = addresses[*at];
+    UdpEndpoint& endpoint = server.family() == AF_INET6 ? ipv6 : ipv4;
+    report.askedAddress.push_back(*at);
+    if (!endpoint.Open(server.family())) {  // no socket of this family: the address cannot be asked
+      report.requests.push_back(SntpReject::NoReply);
+      rotation.Record(RequestOutcome::Unanswered);
       continue;
     }
-    const ULONGLONG deadline = ::GetTickCount64() + options.replyTimeoutMs;
-    bool answered = false;
-    // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
-    while (!answered && kiss == KissCode::None && ::GetTickCount64() < deadline) {
-      const Waited w = WaitFor(readable.get(), cancel, MsUntil(deadline));
-      if (w == Waited::Cancelled) {
-        report.cancelled = true;
-        break;
-      }
-      if (w == Waited::TimedOut) break;
-      WSANETWORKEVENTS events;
-      ::WSAEnumNetworkEvents(sock.get(), readable.get(), &events);  // resets the event
-      while (::GetTickCount64() < deadline) {
-        std::uint8_t reply[kSntpPacketBytes];
-        sockaddr_storage from{};
-        int fromLength = static_cast<int>(sizeof from);
-        int n = ::recvfrom(sock.get(), reinterpret_cast<char*>(reply), static_cast<int>(sizeof reply), 0,
-                           reinterpret_cast<sockaddr*>(&from), &fromLength);
-        exchange.t4 = ReadPcClock();
-        if (n == SOCKET_ERROR) {
-          const int error = ::WSAGetLastError();
-          if (error == WSAEMSGSIZE) {
-            n = static_cast<int>(sizeof reply);  // a longer datagram: its first 48 bytes, the rest dropped
-          } else if (error == WSAECONNRESET) {
-            continue;  // an ICMP error for an earlier datagram; the server may still answer
-          } else {
-            break;  // WSAEWOULDBLOCK: nothing more to read now
-          }
-        }
-        if (!SameEndpoint(from, server)) {
-          outcome = SntpReject::WrongSender;
-          continue;
-        }
-        const SntpVerdict v = CheckSntpReply(std::span<const std::uint8_t>(reply, static_cast<std::size_t>(n)), exchange);
-        outcome = v.reject;
-        if (v.reject == SntpReject::None) {
-          samples.push_back(v.sample);
-          answered = true;
-          break;
-        }
-        if (v.reject == SntpReject::KissOfDeath && v.kiss != KissCode::Other) {
-          kiss = v.kiss;
-          break;
-        }
-      }
-    }
-    report.requests.push_back(outcome);
-    if (report.cancelled) break;
+    const Answer answer = Ask(endpoint, server, options.replyTimeoutMs, cancel);
+    report.requests.push_back(answer.reject);
+    report.cancelled = answer.interrupted == Waited::Cancelled;
+    report.waitFailed = answer.interrupted == Waited::Failed;
+    if (report.cancelled || report.waitFailed) break;
+    if (answer.sample) samples.push_back(*answer.sample);
+    rotation.Record(OutcomeOf(answer));
   }
   report.result.best = BestSample(samples);
-  report.result.rateLimited = kiss == KissCode::Rate;
-  report.result.allRefused = kiss == KissCode::Deny || kiss == KissCode::Rstr;
+  report.result.rateLimited = rotation.RateLimited();
+  report.result.allRefused = rotation.AllRefused();
   return report;
 }
 
 // ---- the worker ----
 
-NetTimeClient::NetTimeClient(std::u16string_view hostText, SntpBurstOptions options, NetTimePacing pacing)
+NetTimeClient::NetTimeClient(std::u16string_view hostText, SntpBurstOptions options, NetTimePacing pacing,
+                             MakeEvent makeEvent)
     : host_(ParseTimeHost(hostText)),
-      options_(options),
+      options_(std::move(options)),
       schedule_(pacing),
       offset_(kNoOffset),
-      wake_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+      wake_(makeEvent(true)) {
   {
     std::lock_guard lock(mutex_);
     schedule_.Start(static_cast<std::int64_t>(::GetTickCount64()), false);
     Publish();
   }
-  thread_ = std::thread([this] { Run(); });
+  // Without the event the worker could neither sleep nor be woken: it would spin.
+  if (wake_) thread_ = std::thread([this] { Run(); });
 }
 
 NetTimeClient::~NetTimeClient() {
@@ -187,7 +258,8 @@ NetTimeClient::~NetTimeClient() {
 void NetTimeClient::Publish() {
   const auto offset = schedule_.Offset();
   offset_.store(offset ? *offset : kNoOffset);
-  status_.store(static_cast<int>(schedule_.Status()));
+  const NetTimeStatus status = wake_ || !schedule_.On() ? schedule_.Status() : NetTimeStatus::NoReply;
+  status_.store(static_cast<int>(status));
 }
 
 void NetTimeClient::SetTarget(PostToWindowThread post, OnUpdate onUpdate) {
@@ -251,15 +323,18 @@ void NetTimeClient::Run() {
       }
     }
     if (ticket == 0) {
-      ::WaitForSingleObject(wake_.get(), idleMs);
+      // An event that cannot be waited on must not make the worker spin: it then looks again in a
+      // moment.
+      if (::WaitForSingleObject(wake_.get(), idleMs) == WAIT_FAILED) ::Sleep(std::min<DWORD>(idleMs, kPollMs));
       continue;
     }
     SntpBurstReport report;
-    if (host_) report = MeasureBurst(*host_, options_, wake_.get());
-    if (report.cancelled) continue;  // an event retired this burst, or we are stopping
+    if (host_) report = MeasureBurst(*host_, options_, wake_.get(), &refused_);
     {
       std::lock_guard lock(mutex_);
-      // An event may have retired the burst after its last wait: then it does not count.
+      if (stopping_) return;
+      // A burst that an event cut short (or retired after its last wait) does not count. One whose
+      // wait failed ended early and counts as it stands, so the schedule asks again later.
       if (!schedule_.OnBurstDone(ticket, report.result, static_cast<std::int64_t>(::GetTickCount64()))) continue;
       Publish();
       bursts_.fetch_add(1);

@@ -24,10 +24,12 @@
 
 #include "core/nettime/corrected_time.h"
 #include "core/nettime/schedule.h"
+#include "core/nettime/server_addresses.h"
 #include "core/nettime/sntp.h"
 #include "core/ports.h"
 #include "win32/handles.h"
 #include "win32/task_queue.h"
+#include "win32/winsock.h"
 
 namespace clk::win32 {
 
@@ -36,23 +38,29 @@ struct SntpBurstOptions {
   DWORD spacingMs = 2000;       // from one request to the next; the first goes at once
   DWORD replyTimeoutMs = 1000;  // how long a request waits for its reply
   DWORD resolveTimeoutMs = 5000;  // how long the name lookup may take before the burst gives up
+  NameLookup lookup = SystemNameLookup;  // turns the server's name into addresses
 };
 
 struct SntpBurstReport {
   BurstResult result;                 // what the schedule is told
-  std::vector<SntpReject> requests;   // one per request sent: None for a good reply, else the
-                                      // reason of the last datagram turned down, or NoReply
-  bool resolved = false;              // the host gave an address and a socket was opened
+  std::vector<SntpReject> requests;   // one per request: None for a good reply, KissOfDeath for a
+                                      // RATE, DENY or RSTR, else the reason of the last datagram
+                                      // turned down, or NoReply
+  std::vector<std::size_t> askedAddress;  // per request: which address of the lookup it went to
+  bool resolved = false;              // the lookup gave an address
   bool cancelled = false;             // `cancel` was signalled before the burst ended
+  bool waitFailed = false;            // a wait failed (a cancel event that cannot be waited on)
 };
 
-// One burst on the calling thread: resolves `host` (IPv4 or IPv6, the first address that takes a
-// socket), then sends the requests from one UDP socket, each waiting for a reply from the server's
-// exact address and port. Datagrams from anywhere else, and replies that fail the core's checks,
-// are passed over and the wait goes on, so a forged reply cannot push out the real one. Only 48
-// bytes of a datagram are read. A kiss-o'-death RATE, DENY or RSTR ends the burst. Returns at once
-// when `cancel` (an event; may be null) is signalled.
-SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel);
+// One burst on the calling thread: resolves `host` (IPv4 and IPv6), then sends the requests, each
+// waiting for a reply from the asked address and port. The addresses take turns as the core's
+// AddressRotation says: on to the next after two unanswered requests or a kiss-o'-death; those
+// that said DENY or RSTR go into `refused` (may be null) and are skipped by later bursts handed the
+// same list. Datagrams from anywhere else, and replies that fail the core's checks, are passed over
+// and the wait goes on, so a forged reply cannot push out the real one. Only 48 bytes of a datagram
+// are read. Returns at once when `cancel` (an event; may be null) is signalled, or when a wait fails.
+SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& options, HANDLE cancel,
+                             RefusedAddresses* refused = nullptr);
 
 class NetTimeClient final : public NetTimePort {
  public:
@@ -64,8 +72,10 @@ class NetTimeClient final : public NetTimePort {
   using OnUpdate = std::function<void(const Update&)>;
 
   // `hostText` is "host" or "host:port"; a text that is no host makes every burst fail. The client
-  // starts switched off: SetOn(true) starts the first burst at once.
-  explicit NetTimeClient(std::u16string_view hostText, SntpBurstOptions options = {}, NetTimePacing pacing = {});
+  // starts switched off: SetOn(true) starts the first burst at once. Without its wake event (when
+  // `makeEvent` fails) the client has no worker: it measures nothing and says so (NoReply while on).
+  explicit NetTimeClient(std::u16string_view hostText, SntpBurstOptions options = {}, NetTimePacing pacing = {},
+                         MakeEvent makeEvent = NewEvent);
   // Stops the worker at once, also in the middle of a burst or a name lookup: every wait of the
   // worker wakes on the stop (a lookup still under way finishes on its own thread and is dropped).
   ~NetTimeClient() override;
@@ -104,6 +114,7 @@ class NetTimeClient final : public NetTimePort {
   std::atomic<int> status_{static_cast<int>(NetTimeStatus::Off)};
   std::atomic<long> bursts_{0};
   std::atomic<bool> stopping_{false};
+  RefusedAddresses refused_;  // the worker's own: the server's addresses that refused us this run
   unique_handle wake_;  // manual reset: an event came, or stop; cuts a burst short
   std::thread thread_;  // last: it starts once everything it uses is in place
 };

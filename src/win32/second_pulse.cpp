@@ -1,6 +1,10 @@
 #include "win32/second_pulse.h"
 
+#include <system_error>
+
 #include "core/nettime/corrected_time.h"
+#include "core/ui/error.h"
+#include "win32/system_error.h"
 
 namespace clk::win32 {
 
@@ -11,16 +15,22 @@ constexpr std::int64_t kMargin = 2'000;       // wake 0.2 ms after the boundary,
 #endif
 }  // namespace
 
-SecondPulse::SecondPulse(HWND target, UINT message, ReadTicks now)
-    : target_(target),
-      message_(message),
-      now_(std::move(now)),
-      stop_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      resync_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
-  // High resolution where the system has it (Windows 10 1803 and later); a plain timer elsewhere.
+SecondPulse::SecondPulse(HWND target, UINT message, ReadTicks now, MakeEvent makeEvent)
+    : target_(target), message_(message), now_(std::move(now)) {
+  const auto fail = [] { throw Error(SystemErrorText(::GetLastError())); };
+  stop_.reset(makeEvent(true));
+  if (!stop_) fail();
+  resync_.reset(makeEvent(false));
+  if (!resync_) fail();
+  // High resolution where the system has it (Windows 10 1803 and later); a plain timer elsewhere,
+  // and without one the wait's own time limit.
   timer_.reset(::CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS));
   if (!timer_) timer_.reset(::CreateWaitableTimerW(nullptr, FALSE, nullptr));
-  thread_ = std::thread([this] { Run(); });
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (const std::system_error&) {
+    fail();
+  }
 }
 
 void SecondPulse::Resync() { ::SetEvent(resync_.get()); }

@@ -20,7 +20,9 @@ class SecondPulse {
   // clock corrected by a known offset. Called on the pulse's own thread.
   using ReadTicks = std::function<long long()>;
 
-  SecondPulse(HWND target, UINT message, ReadTicks now = PreciseNow100ns);
+  // Throws Error with the system's text when its events or its thread cannot be had: a pulse
+  // without them would spin or never stop.
+  SecondPulse(HWND target, UINT message, ReadTicks now = PreciseNow100ns, MakeEvent makeEvent = NewEvent);
   ~SecondPulse();
   SecondPulse(const SecondPulse&) = delete;
   SecondPulse& operator=(const SecondPulse&) = delete;

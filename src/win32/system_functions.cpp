@@ -1,5 +1,7 @@
 #include "win32/system_functions.h"
 
+#include <atomic>
+
 #include "win32/handles.h"
 
 namespace clk::win32 {
@@ -16,32 +18,52 @@ Function LoadedFunction(const wchar_t* dll, const char* name) {
   return reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
 }
 
+std::atomic<const SystemFunctions*> handedIn{nullptr};
+
 }  // namespace
 
-int WindowDpi(HWND window) {
-  using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);
+SystemFunctions LookUpSystemFunctions() {
+  SystemFunctions f;
+  f.getDpiForWindow = LoadedFunction<decltype(f.getDpiForWindow)>(L"user32.dll", "GetDpiForWindow");
+  f.readPreciseSystemTime =
+      LoadedFunction<decltype(f.readPreciseSystemTime)>(L"kernel32.dll", "GetSystemTimePreciseAsFileTime");
+  DWORD adjustment = 0, increment = 0;
+  BOOL adjustmentDisabled = FALSE;
+  if (::GetSystemTimeAdjustment(&adjustment, &increment, &adjustmentDisabled) && increment > 0)
+    f.systemTimeStep = increment;
+  return f;
+}
+
+const SystemFunctions& ActiveSystemFunctions() {
+  if (const SystemFunctions* functions = handedIn.load()) return *functions;
   // A function-local static is initialised once, and safely when two threads get here first together.
-  static const GetDpiForWindowFunction getDpiForWindow =
-      LoadedFunction<GetDpiForWindowFunction>(L"user32.dll", "GetDpiForWindow");
-  if (getDpiForWindow) return static_cast<int>(getDpiForWindow(window));
+  static const SystemFunctions lookedUp = LookUpSystemFunctions();
+  return lookedUp;
+}
+
+void UseSystemFunctions(const SystemFunctions& functions) {
+  static SystemFunctions kept;
+  kept = functions;
+  handedIn.store(&kept);
+}
+
+int WindowDpi(HWND window) {
+  if (const auto getDpiForWindow = ActiveSystemFunctions().getDpiForWindow)
+    return static_cast<int>(getDpiForWindow(window));
   const window_dc screen(nullptr, ::GetDC(nullptr));
   return screen ? ::GetDeviceCaps(screen.get(), LOGPIXELSY) : 0;
 }
 
-FILETIME PreciseSystemTimeAsFileTime() {
-  using GetSystemTimeFunction = void(WINAPI*)(LPFILETIME);
-  static const GetSystemTimeFunction getTime = [] {
-    const auto precise = LoadedFunction<GetSystemTimeFunction>(L"kernel32.dll", "GetSystemTimePreciseAsFileTime");
-    return precise ? precise : &::GetSystemTimeAsFileTime;
-  }();
+long long PreciseNow100ns() {
+  const SystemFunctions& f = ActiveSystemFunctions();
   FILETIME now;
-  getTime(&now);
-  return now;
+  (f.readPreciseSystemTime ? f.readPreciseSystemTime : f.readSystemTime)(&now);
+  return static_cast<long long>((static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
 }
 
-long long PreciseNow100ns() {
-  const FILETIME ft = PreciseSystemTimeAsFileTime();
-  return static_cast<long long>((static_cast<unsigned long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime);
+std::int64_t PcClockStep100ns() {
+  const SystemFunctions& f = ActiveSystemFunctions();
+  return f.readPreciseSystemTime ? 0 : f.systemTimeStep;
 }
 
 }  // namespace clk::win32

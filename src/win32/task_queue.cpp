@@ -7,9 +7,17 @@ bool WindowTaskQueue::Post(std::function<void()> task) {
   if (closed_) return false;
   tasks_.push_back(std::move(task));
   // One message for any number of tasks. Should the window's message queue be full, the next task
-  // tries again.
-  if (!posted_) posted_ = ::PostMessageW(window_, message_, 0, 0) != FALSE;
+  // tries again, and the window's next timer runs them (RunStranded).
+  if (!posted_) posted_ = post_(window_, message_, 0, 0) != FALSE;
   return true;
+}
+
+void WindowTaskQueue::RunStranded() {
+  {
+    std::lock_guard lock(mutex_);
+    if (posted_ || tasks_.empty()) return;
+  }
+  RunPending();
 }
 
 void WindowTaskQueue::RunPending() {

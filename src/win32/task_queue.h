@@ -18,7 +18,11 @@ using PostToWindowThread = std::function<bool(std::function<void()> task)>;
 
 class WindowTaskQueue {
  public:
-  WindowTaskQueue(HWND window, UINT message) : window_(window), message_(message) {}
+  // The call that posts `message`: PostMessageW, or a stand-in with which a test fills the queue.
+  using PostCall = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+
+  WindowTaskQueue(HWND window, UINT message, PostCall post = ::PostMessageW)
+      : window_(window), message_(message), post_(post) {}
   WindowTaskQueue(const WindowTaskQueue&) = delete;
   WindowTaskQueue& operator=(const WindowTaskQueue&) = delete;
 
@@ -26,6 +30,9 @@ class WindowTaskQueue {
   bool Post(std::function<void()> task);
   // On the window's thread, when `message` arrives.
   void RunPending();
+  // On the window's thread at each of its timers: runs the tasks whose message could not be posted
+  // (the window's message queue was full), so that none waits for a next task that may never come.
+  void RunStranded();
   void Close();
 
   // The queue as a worker's way to the window's thread; the worker keeps the queue alive.
@@ -37,6 +44,7 @@ class WindowTaskQueue {
   std::mutex mutex_;
   HWND window_;
   UINT message_;
+  PostCall post_;
   std::vector<std::function<void()>> tasks_;
   bool posted_ = false;  // a message is on its way that will run the tasks
   bool closed_ = false;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace clk::win32 {
@@ -26,38 +27,43 @@ struct PendingLookup {
 
 }  // namespace
 
+std::vector<SocketAddress> SystemNameLookup(const std::string& name, std::uint16_t port, int socketType) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = socketType;
+  hints.ai_protocol = socketType == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* list = nullptr;
+  std::vector<SocketAddress> addresses;
+  if (::getaddrinfo(name.c_str(), std::to_string(port).c_str(), &hints, &list) != 0) return addresses;
+  for (const addrinfo* a = list; a; a = a->ai_next) {
+    if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+    SocketAddress found;
+    std::memcpy(&found.address, a->ai_addr, a->ai_addrlen);
+    found.length = static_cast<int>(a->ai_addrlen);
+    addresses.push_back(found);
+  }
+  ::freeaddrinfo(list);
+  return addresses;
+}
+
 std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t port, int socketType,
-                                       DWORD timeoutMs, HANDLE cancel) {
-  if (!WinsockReady()) return {};
-  auto lookup = std::make_shared<PendingLookup>();
-  if (!lookup->done) return {};
+                                       DWORD timeoutMs, HANDLE cancel, const NameLookup& lookup) {
+  if (!WinsockReady() || !lookup) return {};
+  auto pending = std::make_shared<PendingLookup>();
+  if (!pending->done) return {};
   // Host names of the core's parser are plain ASCII (letters, digits and "-._%~:").
   std::string name(host.begin(), host.end());
   try {
-    std::thread([lookup, name = std::move(name), service = std::to_string(port), socketType] {
-      addrinfo hints{};
-      hints.ai_family = AF_UNSPEC;
-      hints.ai_socktype = socketType;
-      hints.ai_protocol = socketType == SOCK_DGRAM ? IPPROTO_UDP : IPPROTO_TCP;
-      hints.ai_flags = AI_NUMERICSERV;
-      addrinfo* list = nullptr;
-      if (::getaddrinfo(name.c_str(), service.c_str(), &hints, &list) == 0) {
-        for (const addrinfo* a = list; a; a = a->ai_next) {
-          if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
-          SocketAddress found;
-          std::memcpy(&found.address, a->ai_addr, a->ai_addrlen);
-          found.length = static_cast<int>(a->ai_addrlen);
-          lookup->addresses.push_back(found);
-        }
-        ::freeaddrinfo(list);
-      }
-      ::SetEvent(lookup->done.get());
+    std::thread([pending, lookup, name = std::move(name), port, socketType] {
+      pending->addresses = lookup(name, port, socketType);
+      ::SetEvent(pending->done.get());
     }).detach();
   } catch (const std::system_error&) {
     return {};  // no thread to be had: no lookup
   }
-  if (WaitFor(lookup->done.get(), cancel, timeoutMs) != Waited::Ready) return {};
-  return lookup->addresses;
+  if (WaitFor(pending->done.get(), cancel, timeoutMs) != Waited::Ready) return {};
+  return pending->addresses;
 }
 
 Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms) {
@@ -73,7 +79,7 @@ Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms) {
   if (r == WAIT_TIMEOUT) return Waited::TimedOut;
   if (cancel && r == WAIT_OBJECT_0) return Waited::Cancelled;
   if (ready && r == WAIT_OBJECT_0 + n - 1) return Waited::Ready;
-  return Waited::Cancelled;
+  return Waited::Failed;
 }
 
 }  // namespace clk::win32

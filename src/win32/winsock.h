@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,17 +33,23 @@ struct SocketAddress {
   int family() const { return address.ss_family; }
 };
 
+// How a name becomes addresses: getaddrinfo (SystemNameLookup), or a stand-in that tests hand the
+// clients (a DNS server that answers slowly, a pool of several addresses). Runs on the lookup's own
+// thread and may take any time; its result is dropped when the caller has given up.
+using NameLookup = std::function<std::vector<SocketAddress>(const std::string& name, std::uint16_t port, int socketType)>;
+std::vector<SocketAddress> SystemNameLookup(const std::string& name, std::uint16_t port, int socketType);
+
 // The addresses of `host` (a name or a literal address, ASCII) for `socketType` (SOCK_STREAM or
 // SOCK_DGRAM) on `port`, in the resolver's order. The lookup runs on a thread of its own that owns
 // its state, so a slow DNS server costs the caller at most `timeoutMs`, and nothing once `cancel`
 // (an event; may be null) is signalled; the lookup then finishes unseen. Empty when the name does
 // not resolve in time.
 std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t port, int socketType,
-                                       DWORD timeoutMs, HANDLE cancel);
+                                       DWORD timeoutMs, HANDLE cancel, const NameLookup& lookup = SystemNameLookup);
 
-enum class Waited { Ready, TimedOut, Cancelled };
-// Waits up to `ms` for `ready` or `cancel` (either may be null). A wait that fails counts as
-// cancelled: the caller gives up rather than spin.
+enum class Waited { Ready, TimedOut, Cancelled, Failed };
+// Waits up to `ms` for `ready` or `cancel` (either may be null). Failed when the wait itself fails
+// (a handle that cannot be waited on): the caller gives up rather than spin.
 Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms);
 
 }  // namespace clk::win32

@@ -80,7 +80,11 @@ struct FakeWindow : WindowPort {
   int Dpi() override { return dpi; }
   // As the window does on WM_CLOSE: the close request runs, and the window goes when it agrees.
   void Close() override { if (model->OnCloseRequest()) closed = true; }
-  void SetTickRunning(bool running) override { tickRunning = running; }
+  std::optional<std::u16string> tickFailure;  // starting the tick throws Error with this text
+  void SetTickRunning(bool running) override {
+    if (running && tickFailure) throw Error(*tickFailure);
+    tickRunning = running;
+  }
   void RequestTick() override { ++tickRequests; }
   void StartTimer(Timer t, int periodMs) override { timers[t] = periodMs; }
   void StopTimer(Timer t) override { timers.erase(t); }

@@ -41,6 +41,19 @@ TEST(ClockStartup, StartsTheTimersWithTheirPeriods) {
                                                      {Timer::FirstBackgroundMatch, 1000}}));
 }
 
+// A tick that cannot be started (the system has no event or thread to give) is reported in the
+// system's words, and start-up goes on.
+TEST(ClockStartup, ATickThatCannotStartIsReported) {
+  Rig rig;
+  rig.window.tickFailure = u"Not enough memory resources are available to process this command.";
+  ClockModel& f = rig.Start();
+  EXPECT_EQ(rig.dialogs.messages, std::vector<std::u16string>{*rig.window.tickFailure});
+  EXPECT_FALSE(rig.window.tickRunning);
+  EXPECT_FALSE(rig.window.bounds.right == 0 && rig.window.bounds.bottom == 0) << "the labels were laid out";
+  f.OnSecond();
+  EXPECT_EQ(f.TimeLabel().Caption(), u"11:58:15");
+}
+
 TEST(ClockTick, FirstTickShowsTimeAndLaysOutOnlyWhenFormatChanged) {
   Rig rig;
   ClockModel& f = rig.Start();

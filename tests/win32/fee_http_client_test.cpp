@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -315,6 +316,59 @@ TEST(FeeHttpClient, NoAddressAnsweringEndsAtTheLimitOrTheStop) {
   EXPECT_FALSE(ConnectFirst({Loopback(blackHole.Port())}, SteadyClock::now() + 3s, stop.get_token()));
   EXPECT_LT(SteadyClock::now() - stopStart, 700ms);
   stopper.join();
+}
+
+// A DNS server that answers after `delay` with 127.0.0.1 at the asked port; `lookups` counts the
+// names it was asked for (shared, as the lookup thread may outlive the test's wait for it).
+NameLookup SlowLookup(std::chrono::milliseconds delay, std::shared_ptr<std::atomic<int>> lookups = nullptr) {
+  return [delay, lookups](const std::string&, std::uint16_t port, int) {
+    if (lookups) ++*lookups;
+    std::this_thread::sleep_for(delay);
+    return std::vector<SocketAddress>{Loopback(port)};
+  };
+}
+
+// A slow DNS server costs a lookup no more than its limit, which the name lookup counts in.
+TEST(FeeHttpClient, ASlowNameLookupCountsInsideTheExchangeLimit) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds lookup;
+    bool silentServer;
+    DWORD limitMs;
+    std::u16string want;
+    std::chrono::milliseconds atLeast, below;
+  };
+  const Case cases[] = {
+      {"a quick lookup: the fee", 50ms, false, 3000, u"x|y", 0ms, 1500ms},
+      {"a lookup that never ends: given up at the limit", 20s, false, 800, u"", 700ms, 1500ms},
+      {"a slow lookup, then a silent server: one limit for both", 500ms, true, 1000, u"", 900ms, 1400ms},
+  };
+  for (const Case& c : cases) {
+    TestServer server(Ok("", "x|y"), c.silentServer);
+    auto lookups = std::make_shared<std::atomic<int>>(0);
+    const FeeHttpClient client(server.Host(), FeeHttpLimits{3000, c.limitMs}, SlowLookup(c.lookup, lookups));
+    const auto start = SteadyClock::now();
+    EXPECT_EQ(client.Get(u"rb2410"), c.want) << c.what;
+    const auto took = SteadyClock::now() - start;
+    EXPECT_GE(took, c.atLeast) << c.what;
+    EXPECT_LT(took, c.below) << c.what;
+    EXPECT_EQ(*lookups, 1) << c.what;
+  }
+}
+
+TEST(FeeHttpClient, AStopDuringTheNameLookupEndsItAtOnce) {
+  TestServer server(Ok("", "x|y"));
+  const FeeHttpClient client(server.Host(), FeeHttpLimits{3000, 20000}, SlowLookup(20s));
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(200ms);
+    stop.request_stop();
+  });
+  const auto start = SteadyClock::now();
+  EXPECT_EQ(client.Get(u"rb2410", stop.get_token()), u"");
+  EXPECT_LT(SteadyClock::now() - start, 700ms);
+  stopper.join();
+  EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST(FeeHttpClient, CharsetsThroughTheSystemCodePages) {

@@ -24,11 +24,11 @@ struct WindowRig {
   test::MemFiles files;
   test::FakeBrowser browser;
   StartWithWindowsPort* startWithWindows = nullptr;  // none: the menu has no such line
-  // A started clock window on these ports and `fee`.
-  std::unique_ptr<ClockWindow> Create(FeePort& fee) {
+  // A started clock window on these ports and `fee`, whose task queue posts with `post`.
+  std::unique_ptr<ClockWindow> Create(FeePort& fee, WindowTaskQueue::PostCall post = ::PostMessageW) {
     const Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files, .browser = &browser,
                        .fee = &fee, .startWithWindows = startWithWindows};
-    auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), ports, std::u16string(test::kSiteHost));
+    auto window = ClockWindow::Create(::GetModuleHandleW(nullptr), ports, std::u16string(test::kSiteHost), post);
     if (window) window->Start();
     return window;
   }

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include <atomic>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "win32/clock_window.h"
 #include "win32/gdi.h"
 #include "win32/second_pulse.h"
+#include "win32/system_error.h"
 #include "win32/wide_text.h"
 
 namespace clk::win32 {
@@ -218,6 +220,37 @@ TEST(TaskQueue, RunsTasksOnTheWindowThreadAndDropsThemOnceClosed) {
   ::DestroyWindow(sink);
 }
 
+// A window's message queue that is full: posts of the task message fail while this is above zero.
+std::atomic<int> taskPostsToRefuse{0};
+BOOL WINAPI PostUnlessFull(HWND window, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == WM_APP_TASKS && taskPostsToRefuse.load() > 0) {
+    --taskPostsToRefuse;
+    ::SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+    return FALSE;
+  }
+  return ::PostMessageW(window, message, wp, lp);
+}
+
+// A result whose message could not be posted (the queue was full) is not lost: the window's next
+// timer runs it, without waiting for another result that may never come.
+TEST(TaskQueue, ATaskWhoseMessageCouldNotBePostedRunsAtTheNextTimer) {
+  NoFee fee;
+  WindowRig rig;
+  const auto window = rig.Create(fee, &PostUnlessFull);
+  ASSERT_TRUE(window);
+  taskPostsToRefuse = 1;
+  std::atomic<bool> ran{false};
+  std::thread worker([&] { window->Tasks()->Post([&] { ran = true; }); });
+  worker.join();
+  EXPECT_EQ(taskPostsToRefuse, 0) << "the post was refused";
+  const ULONGLONG deadline = ::GetTickCount64() + 3000;
+  while (!ran && ::GetTickCount64() < deadline) {
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    PumpPending();
+  }
+  EXPECT_TRUE(ran) << "the task still waits for its message";
+}
+
 TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
   const HWND sink = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_TRUE(sink);
@@ -264,6 +297,41 @@ TEST(SecondPulse, ASetClockIsFollowedAtOnce) {
   const ULONGLONG resynced = ::GetTickCount64();
   ASSERT_TRUE(waitPost(2500));
   EXPECT_LT(::GetTickCount64() - resynced, 600u) << "the boundary 0.1 s away came late";
+  ::DestroyWindow(sink);
+}
+
+HANDLE NoEvent(bool) {
+  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+// Without its events the pulse would spin at full speed and its destructor would wait for good: it
+// does not start, and says why in the system's words.
+TEST(SecondPulse, WithoutItsEventsItDoesNotStart) {
+  const HWND sink = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(sink);
+  // On a thread of its own, so that a pulse that hangs fails the test instead of stopping the run.
+  struct Outcome {
+    std::atomic<bool> done{false};
+    std::u16string error;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread attempt([outcome, sink] {
+    try {
+      SecondPulse pulse(sink, WM_APP + 10, PreciseNow100ns, &NoEvent);
+    } catch (const Error& e) {
+      outcome->error = e.text();
+    }
+    outcome->done = true;
+  });
+  for (int i = 0; i < 300 && !outcome->done; ++i) ::Sleep(10);
+  if (!outcome->done) {
+    attempt.detach();
+    FAIL() << "the pulse without its events neither failed nor stopped within 3 s";
+  }
+  attempt.join();
+  EXPECT_EQ(outcome->error, SystemErrorText(ERROR_NOT_ENOUGH_MEMORY));
+  EXPECT_FALSE(outcome->error.empty());
   ::DestroyWindow(sink);
 }
 

@@ -118,7 +118,9 @@ void ClockModel::OnShown() { MatchBackground(); }
 
 void ClockModel::SetTicking(bool on) {
   ticking_ = on;
-  ports_.window->SetTickRunning(on);
+  // A tick that cannot be started is reported in the system's words; the time is then shown anew
+  // whenever a tick is asked for.
+  Guarded([&] { ports_.window->SetTickRunning(on); });
 }
 
 bool ClockModel::SaveBeforeClose() {
