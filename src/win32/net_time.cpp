@@ -104,9 +104,9 @@ struct Answer {
   Waited interrupted = Waited::Ready;  // Cancelled or Failed when a wait ended the request
 };
 
-// Sends one request to `server` and waits up to `timeoutMs` for its reply, reading each datagram
-// that comes in meanwhile.
-Answer Ask(const UdpEndpoint& endpoint, const SocketAddress& server, DWORD timeoutMs, HANDLE cancel) {
+// Sends one request to `server` and waits up to the reply timeout for its reply, reading each
+// datagram that comes in meanwhile.
+Answer Ask(const UdpEndpoint& endpoint, const SocketAddress& server, const SntpBurstOptions& options, HANDLE cancel) {
   Answer answer;
   SntpExchange exchange;
   exchange.clockStep = PcClockStep100ns();
@@ -117,10 +117,10 @@ Answer Ask(const UdpEndpoint& endpoint, const SocketAddress& server, DWORD timeo
   if (::sendto(sock, reinterpret_cast<const char*>(request.data()), static_cast<int>(request.size()), 0,
                reinterpret_cast<const sockaddr*>(&server.address), AddressLength(server.address)) == SOCKET_ERROR)
     return answer;
-  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  const ULONGLONG deadline = ::GetTickCount64() + options.replyTimeoutMs;
   // The deadline is checked on every datagram too, so a flood of them cannot hold the wait open.
   while (!answer.sample && answer.kiss == KissCode::None && ::GetTickCount64() < deadline) {
-    const Waited w = WaitFor(endpoint.readable.get(), cancel, MsUntil(deadline));
+    const Waited w = options.wait(endpoint.readable.get(), cancel, MsUntil(deadline));
     if (w == Waited::Cancelled || w == Waited::Failed) {
       answer.interrupted = w;
       return answer;
@@ -200,7 +200,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
     const std::optional<std::size_t> at = rotation.Current();
     if (!at) break;  // every address refused us, or said RATE
     if (i > 0) {
-      const Waited w = WaitFor(nullptr, cancel, MsUntil(start + static_cast<ULONGLONG>(i) * options.spacingMs));
+      const Waited w = options.wait(nullptr, cancel, MsUntil(start + static_cast<ULONGLONG>(i) * options.spacingMs));
       report.cancelled = w == Waited::Cancelled;
       report.waitFailed = w == Waited::Failed;
       if (report.cancelled || report.waitFailed) break;
@@ -213,7 +213,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
       rotation.Record(RequestOutcome::Unanswered);
       continue;
     }
-    const Answer answer = Ask(endpoint, server, options.replyTimeoutMs, cancel);
+    const Answer answer = Ask(endpoint, server, options, cancel);
     report.requests.push_back(answer.reject);
     report.cancelled = answer.interrupted == Waited::Cancelled;
     report.waitFailed = answer.interrupted == Waited::Failed;

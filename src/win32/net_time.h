@@ -39,6 +39,8 @@ struct SntpBurstOptions {
   DWORD replyTimeoutMs = 1000;  // how long a request waits for its reply
   DWORD resolveTimeoutMs = 5000;  // how long the name lookup may take before the burst gives up
   NameLookup lookup = SystemNameLookup;  // turns the server's name into addresses
+  // How the burst waits for a reply and between requests: WaitFor, or a stand-in whose waits fail.
+  Waited (*wait)(HANDLE ready, HANDLE cancel, DWORD ms) = WaitFor;
 };
 
 struct SntpBurstReport {

@@ -7,12 +7,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "win32/http_client.h"
 #include "win32/net_time.h"
+#include "win32/system_functions.h"
 #include "win32/system_time_source.h"
 
 namespace clk::win32 {
@@ -138,6 +140,9 @@ class TimeServer {
 SntpBurstOptions Quick() { return {.requests = 4, .spacingMs = 100, .replyTimeoutMs = 300}; }
 // Bursts that events ask for without the minute between them.
 NetTimePacing Unspaced() { return {.minSpacingMs = 0}; }
+// How close a measured offset comes to the server's shift here, in ms: a few milliseconds, and up to
+// a step more where the PC's clock moves in steps (the Windows 7 run).
+double Tolerance() { return 10.0 + static_cast<double>(PcClockStep100ns()) / kMs; }
 
 // The bounds below tell a right computation from a wrong one (a delay not taken out is 20 ms off, a
 // slow sample chosen 40 ms, a sign or epoch mistake seconds) with room for a busy machine; how close
@@ -157,7 +162,7 @@ TEST(SntpBurst, MeasuresTheServersShiftToAFewMilliseconds) {
     EXPECT_TRUE(r.resolved) << c.what;
     EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None)) << c.what;
     ASSERT_TRUE(r.result.best.has_value()) << c.what;
-    EXPECT_NEAR(static_cast<double>(r.result.best->offset - c.b.shift) / kMs, 0.0, 10.0) << c.what;
+    EXPECT_NEAR(static_cast<double>(r.result.best->offset - c.b.shift) / kMs, 0.0, Tolerance()) << c.what;
     EXPECT_GE(r.result.best->delay, 0) << c.what;
     EXPECT_EQ(server.Requests(), 4) << c.what;
   }
@@ -169,7 +174,7 @@ TEST(SntpBurst, TheFastestExchangeGivesTheOffset) {
   const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
   ASSERT_TRUE(r.result.best.has_value());
   EXPECT_LT(r.result.best->delay, 40 * kMs);
-  EXPECT_NEAR(static_cast<double>(r.result.best->offset - 2'000 * kMs) / kMs, 1.0, 20.0);
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset - 2'000 * kMs) / kMs, 1.0, 10.0 + Tolerance());
 }
 
 TEST(SntpBurst, RepliesThatCannotBeBelievedGiveNoOffset) {
@@ -198,7 +203,7 @@ TEST(SntpBurst, AForgedReplyDoesNotPushOutTheRealOne) {
   const SntpBurstReport r = MeasureBurst(server.Host(), Quick(), nullptr);
   EXPECT_EQ(r.requests, std::vector<SntpReject>(4, SntpReject::None));
   ASSERT_TRUE(r.result.best.has_value());
-  EXPECT_NEAR(static_cast<double>(r.result.best->offset + 1'500 * kMs) / kMs, 0.0, 10.0);
+  EXPECT_NEAR(static_cast<double>(r.result.best->offset + 1'500 * kMs) / kMs, 0.0, Tolerance());
 }
 
 TEST(SntpBurst, KissOfDeathEndsTheBurst) {
@@ -231,6 +236,114 @@ TEST(SntpBurst, CancelEndsItAtOnce) {
   EXPECT_TRUE(r.cancelled);
   EXPECT_LT(ms, 1000) << "a silent request alone would wait 1000 ms";
   EXPECT_EQ(server.Requests(), 1);
+}
+
+// A name lookup that gives 127.0.0.1 at these ports, in this order, after `delay`.
+NameLookup PoolLookup(std::vector<std::uint16_t> ports, std::chrono::milliseconds delay = {}) {
+  return [ports = std::move(ports), delay](const std::string&, std::uint16_t, int) {
+    std::this_thread::sleep_for(delay);
+    std::vector<SocketAddress> addresses;
+    for (const std::uint16_t port : ports) {
+      SocketAddress a;
+      auto& in = reinterpret_cast<sockaddr_in&>(a.address);
+      in.sin_family = AF_INET;
+      in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      in.sin_port = htons(port);
+      a.length = static_cast<int>(sizeof(sockaddr_in));
+      addresses.push_back(a);
+    }
+    return addresses;
+  };
+}
+
+SntpBurstOptions QuickOver(NameLookup lookup) {
+  SntpBurstOptions options = Quick();
+  options.lookup = std::move(lookup);
+  return options;
+}
+
+// A pool name whose first address is dead (or refuses us) sinks no burst: two unanswered requests
+// (or one refusal) and the next address is asked; a refusing address is left out of later bursts.
+TEST(SntpBurst, TheAddressesOfAPoolTakeTurns) {
+  struct Case {
+    const char* what;
+    Mode first;
+    std::vector<std::size_t> asked;
+    bool refused;  // the first address is on the refused list afterwards
+    bool rateLimited;
+  };
+  const Case cases[] = {
+      {"the first is silent", Mode::Silent, {0, 0, 1, 1}, false, false},
+      {"the first says DENY", Mode::KissDeny, {0, 1, 1, 1}, true, false},
+      {"the first says RSTR", Mode::KissRstr, {0, 1, 1, 1}, true, false},
+      {"the first says RATE", Mode::KissRate, {0, 1, 1, 1}, false, true},
+      {"the first answers", Mode::Normal, {0, 0, 0, 0}, false, false},
+  };
+  for (const Case& c : cases) {
+    TimeServer first({.shift = 1'500 * kMs, .mode = c.first});
+    TimeServer second({.shift = 1'500 * kMs});
+    RefusedAddresses refused;
+    const SntpBurstOptions options = QuickOver(PoolLookup({first.Host().port, second.Host().port}));
+    const SntpBurstReport r = MeasureBurst({u"pool.example", kSntpPort}, options, nullptr, &refused);
+    EXPECT_EQ(r.askedAddress, c.asked) << c.what;
+    ASSERT_TRUE(r.result.best.has_value()) << c.what;
+    EXPECT_NEAR(static_cast<double>(r.result.best->offset - 1'500 * kMs) / kMs, 0.0, Tolerance()) << c.what;
+    EXPECT_EQ(r.result.rateLimited, c.rateLimited) << c.what;
+    EXPECT_FALSE(r.result.allRefused) << c.what;
+    EXPECT_EQ(refused.Count(), c.refused ? 1u : 0u) << c.what;
+
+    // The next burst over the same lookup: a refusing address is not asked again.
+    const int firstAsked = first.Requests();
+    const SntpBurstReport next = MeasureBurst({u"pool.example", kSntpPort}, options, nullptr, &refused);
+    if (c.refused) {
+      EXPECT_EQ(next.askedAddress, (std::vector<std::size_t>{1, 1, 1, 1})) << c.what;
+      EXPECT_EQ(first.Requests(), firstAsked) << c.what;
+    }
+    EXPECT_TRUE(next.result.best.has_value()) << c.what;
+  }
+}
+
+TEST(SntpBurst, EveryAddressRefusingIsToldApartFromSilence) {
+  TimeServer first({.mode = Mode::KissDeny});
+  TimeServer second({.mode = Mode::KissRstr});
+  RefusedAddresses refused;
+  const SntpBurstOptions options = QuickOver(PoolLookup({first.Host().port, second.Host().port}));
+  const SntpBurstReport r = MeasureBurst({u"pool.example", kSntpPort}, options, nullptr, &refused);
+  EXPECT_EQ(r.askedAddress, (std::vector<std::size_t>{0, 1}));
+  EXPECT_TRUE(r.result.allRefused);
+  EXPECT_FALSE(r.result.best.has_value());
+  // Later bursts ask nobody, and say so.
+  const SntpBurstReport next = MeasureBurst({u"pool.example", kSntpPort}, options, nullptr, &refused);
+  EXPECT_TRUE(next.askedAddress.empty());
+  EXPECT_TRUE(next.result.allRefused);
+  EXPECT_EQ(first.Requests() + second.Requests(), 2);
+}
+
+// A DNS server that answers slowly costs a burst at most its lookup limit, and a cancel ends the
+// wait for it at once.
+TEST(SntpBurst, ASlowNameLookupCostsAtMostItsLimit) {
+  TimeServer server({.shift = 700 * kMs});
+  SntpBurstOptions options = QuickOver(PoolLookup({server.Host().port}, std::chrono::seconds(20)));
+  options.resolveTimeoutMs = 300;
+  auto start = SteadyClock::now();
+  SntpBurstReport r = MeasureBurst({u"slow.example", kSntpPort}, options, nullptr);
+  EXPECT_FALSE(r.resolved);
+  EXPECT_FALSE(r.result.best.has_value());
+  EXPECT_GE(MsSince(start), 250);
+  EXPECT_LT(MsSince(start), 1000);
+
+  options.resolveTimeoutMs = 20'000;
+  unique_handle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread canceller([&] {
+    ::Sleep(150);
+    ::SetEvent(cancel.get());
+  });
+  start = SteadyClock::now();
+  r = MeasureBurst({u"slow.example", kSntpPort}, options, cancel.get());
+  canceller.join();
+  EXPECT_TRUE(r.cancelled);
+  EXPECT_LT(MsSince(start), 700);
+  EXPECT_EQ(server.Requests(), 0);
 }
 
 // ---- the worker ----
@@ -271,7 +384,7 @@ TEST(NetTimeClient, MeasuresAtStartAndAgainAfterTheClockJumps) {
   ASSERT_TRUE(updates.WaitFor(1));
   EXPECT_EQ(updates.Last().status, NetTimeStatus::Synced);
   ASSERT_TRUE(client.Offset().has_value());
-  EXPECT_NEAR(static_cast<double>(*client.Offset() - 2'500 * kMs) / kMs, 0.0, 10.0);
+  EXPECT_NEAR(static_cast<double>(*client.Offset() - 2'500 * kMs) / kMs, 0.0, Tolerance());
   EXPECT_EQ(updates.Last().offset, client.Offset());
   EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟慢 2.")) << client.Offset().value_or(0);
   EXPECT_EQ(server.Requests(), 4);
@@ -312,7 +425,7 @@ TEST(NetTimeClient, AsksNothingWhileOff) {
   client.SetOn(true);
   ASSERT_TRUE(updates.WaitFor(1));
   EXPECT_EQ(client.Status(), NetTimeStatus::Synced);
-  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 700 * kMs) / kMs, 0.0, 10.0);
+  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 700 * kMs) / kMs, 0.0, Tolerance());
   EXPECT_TRUE(client.StatusText().starts_with(u"已按网络时间校准：电脑时钟快 0.")) << client.Offset().value_or(0);
 
   client.SetOn(false);
@@ -333,9 +446,11 @@ TEST(NetTimeClient, NoReplyAndRefusalShowThePcTime) {
     EXPECT_EQ(client.StatusText(), u"网络校时：时间服务器无应答，显示电脑时间");
   }
   {
+    // The only address says DENY: it is asked no more in this run, but the name is looked up
+    // again later, as a pool may then give other addresses.
     TimeServer server({.mode = Mode::KissDeny});
     Updates updates;
-    NetTimeClient client(server.HostText(), Quick());
+    NetTimeClient client(server.HostText(), Quick(), {.firstRetryMs = 100, .minSpacingMs = 0});
     updates.Attach(client);
     client.SetOn(true);
     ASSERT_TRUE(updates.WaitFor(1));
@@ -343,8 +458,9 @@ TEST(NetTimeClient, NoReplyAndRefusalShowThePcTime) {
     EXPECT_EQ(client.StatusText(), u"网络校时：时间服务器拒绝请求，显示电脑时间");
     client.OnTimeChanged();
     client.OnResumed();
-    ::Sleep(300);
-    EXPECT_EQ(server.Requests(), 1) << "DENY: no more asking in this run";
+    EXPECT_TRUE(updates.WaitFor(3)) << "the client stopped asking altogether";
+    EXPECT_EQ(client.Status(), NetTimeStatus::Refused);
+    EXPECT_EQ(server.Requests(), 1) << "DENY: this address is asked no more in this run";
   }
   {
     Updates updates;  // a host text that is no host: every burst fails
@@ -368,6 +484,102 @@ TEST(NetTimeClient, StopsPromptlyInTheMiddleOfABurst) {
   client.reset();
   EXPECT_LT(MsSince(start), 500) << "waits of 1 s and 2 s are under way";
   EXPECT_EQ(updates.Count(), 0u);
+}
+
+TEST(NetTimeClient, StopsPromptlyDuringASlowNameLookup) {
+  TimeServer server({.shift = 700 * kMs});
+  SntpBurstOptions options = QuickOver(PoolLookup({server.Host().port}, std::chrono::seconds(20)));
+  options.resolveTimeoutMs = 20'000;
+  auto client = std::make_unique<NetTimeClient>(u"slow.example", options);
+  client->SetOn(true);
+  ::Sleep(200);
+  const auto start = SteadyClock::now();
+  client.reset();
+  EXPECT_LT(MsSince(start), 500) << "a lookup of 20 s is under way";
+  EXPECT_EQ(server.Requests(), 0);
+}
+
+TEST(NetTimeClient, APoolWithARefusingMemberStillGivesTheTime) {
+  TimeServer refusing({.mode = Mode::KissDeny});
+  TimeServer answering({.shift = -400 * kMs});
+  Updates updates;
+  NetTimeClient client(u"pool.example", QuickOver(PoolLookup({refusing.Host().port, answering.Host().port})),
+                       Unspaced());
+  updates.Attach(client);
+  client.SetOn(true);
+  ASSERT_TRUE(updates.WaitFor(1));
+  EXPECT_EQ(client.Status(), NetTimeStatus::Synced);
+  EXPECT_NEAR(static_cast<double>(client.Offset().value_or(0) + 400 * kMs) / kMs, 0.0, Tolerance());
+  client.OnTimeChanged();
+  ASSERT_TRUE(updates.WaitFor(2));
+  EXPECT_EQ(client.Status(), NetTimeStatus::Synced);
+  EXPECT_EQ(refusing.Requests(), 1) << "the refusing member is skipped at the next lookups";
+  EXPECT_EQ(answering.Requests(), 7);
+}
+
+// CPU time of this process, user and kernel, in ms.
+long long ProcessCpuMs() {
+  FILETIME created, exited, kernel, user;
+  ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ticks = [](const FILETIME& f) {
+    return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+  };
+  return (ticks(kernel) + ticks(user)) / 10'000;
+}
+
+// An event that can be set and reset but not waited on: every wait on it fails.
+HANDLE UnwaitableEvent(bool manualReset) {
+  return ::CreateEventExW(nullptr, nullptr, manualReset ? CREATE_EVENT_MANUAL_RESET : 0, EVENT_MODIFY_STATE);
+}
+HANDLE NoEvent(bool) {
+  ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return nullptr;
+}
+
+Waited FailingWait(HANDLE, HANDLE, DWORD) {
+  ::SetLastError(ERROR_INVALID_HANDLE);
+  return Waited::Failed;
+}
+
+// A burst whose wait fails ends early as one without a reply, and the schedule asks again later (it
+// used to count as cancelled by an event and leave the schedule "running" for good).
+TEST(NetTimeClient, ABurstWhoseWaitFailsCountsAndIsFollowedByMore) {
+  TimeServer server({.shift = 300 * kMs});
+  SntpBurstOptions options = Quick();
+  options.wait = &FailingWait;
+  Updates updates;
+  NetTimeClient client(server.HostText(), options, {.firstRetryMs = 100, .minSpacingMs = 0});
+  updates.Attach(client);
+  client.SetOn(true);
+  ASSERT_TRUE(updates.WaitFor(3)) << "the schedule waits for the first burst for good";
+  EXPECT_EQ(updates.Last().status, NetTimeStatus::NoReply);
+  EXPECT_GE(server.Requests(), 3) << "each burst sent its first request";
+}
+
+// A wake event that cannot be waited on, or none at all, does not make the worker spin.
+TEST(NetTimeClient, AWakeEventThatFailsDoesNotSpin) {
+  TimeServer server({.shift = 300 * kMs});
+  {
+    Updates updates;
+    NetTimeClient client(server.HostText(), Quick(), {.firstRetryMs = 200, .minSpacingMs = 0}, &UnwaitableEvent);
+    updates.Attach(client);
+    const long long cpuBefore = ProcessCpuMs();
+    const auto start = SteadyClock::now();
+    client.SetOn(true);
+    EXPECT_TRUE(updates.WaitFor(3));
+    EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 2) << "the worker spins";
+  }
+  {
+    NetTimeClient client(server.HostText(), Quick(), {}, &NoEvent);
+    const long long cpuBefore = ProcessCpuMs();
+    const auto start = SteadyClock::now();
+    client.SetOn(true);
+    ::Sleep(500);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 2) << "the worker spins";
+    EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
+    client.OnTimeChanged();
+  }
 }
 
 }  // namespace

@@ -255,6 +255,7 @@ TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
   const HWND sink = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
   ASSERT_TRUE(sink);
   std::vector<long long> seconds;
+  std::vector<long long> msIntoSecond;  // of the system's precise clock, whatever the pulse reads
   {
     SecondPulse pulse(sink, WM_APP + 7);
     const ULONGLONG deadline = ::GetTickCount64() + 5000;
@@ -262,8 +263,15 @@ TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
       ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
       MSG msg;
       // Other tests' windows may have left a WM_QUIT behind: only the pulse's messages count.
-      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-        if (msg.message == WM_APP + 7) seconds.push_back(PreciseNow100ns() / 10'000'000);
+      while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message != WM_APP + 7) continue;
+        seconds.push_back(PreciseNow100ns() / 10'000'000);
+        FILETIME precise;
+        ::GetSystemTimePreciseAsFileTime(&precise);
+        const long long ticks = static_cast<long long>(
+            (static_cast<unsigned long long>(precise.dwHighDateTime) << 32) | precise.dwLowDateTime);
+        msIntoSecond.push_back(ticks % 10'000'000 / 10'000);
+      }
     }
   }
   ::DestroyWindow(sink);
@@ -271,6 +279,9 @@ TEST(SecondPulse, PostsOncePerSecondAfterTheSecondHasChanged) {
   EXPECT_NE(seconds[0], seconds[1]);
   EXPECT_NE(seconds[1], seconds[2]);
   EXPECT_LE(seconds[2] - seconds[0], 3);
+  // Each post comes just after the boundary: never before it, and on a clock that moves in steps at
+  // most a step late, with room for a busy machine.
+  for (const long long ms : msIntoSecond) EXPECT_LT(ms, 200 + PcClockStep100ns() / 10'000) << "ms into the second";
 }
 
 TEST(SecondPulse, ASetClockIsFollowedAtOnce) {
