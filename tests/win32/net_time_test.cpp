@@ -568,15 +568,15 @@ TEST(NetTimeClient, AWakeEventThatFailsDoesNotSpin) {
     client.SetOn(true);
     EXPECT_TRUE(updates.WaitFor(3));
     EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 2) << "the worker spins";
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 5) << "the worker spins";
   }
   {
     NetTimeClient client(server.HostText(), Quick(), {}, &NoEvent);
     const long long cpuBefore = ProcessCpuMs();
     const auto start = SteadyClock::now();
     client.SetOn(true);
-    ::Sleep(500);
-    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 2) << "the worker spins";
+    ::Sleep(1500);
+    EXPECT_LT(ProcessCpuMs() - cpuBefore, MsSince(start) / 5) << "the worker spins";
     EXPECT_EQ(client.Status(), NetTimeStatus::NoReply);
     client.OnTimeChanged();
   }
