@@ -14,6 +14,14 @@ namespace clk::win32 {
 
 namespace {
 constexpr DWORD kMaxFileBytes = 16u << 20;
+// How long a save keeps trying to swap its new file in while another program holds the file open
+// for a moment (an antivirus or an indexer looking at it, another clock saving at the same time).
+constexpr ULONGLONG kReplaceRetryMs = 200;
+constexpr DWORD kReplaceRetryStepMs = 20;
+
+bool HeldByAnotherProgram(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
 }  // namespace
 
 std::u16string Win32Files::AppDataDir() {
@@ -39,8 +47,9 @@ bool Win32Files::FileExists(std::u16string_view path) {
 }
 
 std::optional<std::vector<std::uint8_t>> Win32Files::ReadFile(std::u16string_view path) {
-  unique_hfile file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Whoever else has the file open (another clock swapping its save in, an antivirus) is let be.
+  unique_hfile file(::CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     const DWORD err = ::GetLastError();
     if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return std::nullopt;
@@ -131,8 +140,14 @@ void Win32Files::ReplaceFile(std::u16string_view path, const std::vector<std::ui
       fail(errorPattern, err);
     }
   }
-  if (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    fail(errorPattern, ::GetLastError());
+  // A read-only target was turned away above, so a refusal here is another program's handle on one
+  // of the two files, which is usually gone a moment later.
+  const ULONGLONG giveUpAt = ::GetTickCount64() + kReplaceRetryMs;
+  while (!::MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD err = ::GetLastError();
+    if (!HeldByAnotherProgram(err) || ::GetTickCount64() >= giveUpAt) fail(errorPattern, err);
+    ::Sleep(kReplaceRetryStepMs);
+  }
 }
 
 }  // namespace clk::win32

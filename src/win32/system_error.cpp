@@ -1,5 +1,7 @@
 #include "win32/system_error.h"
 
+#include <string>
+
 #include "win32/handles.h"
 #include "win32/wide_text.h"
 
@@ -11,7 +13,13 @@ std::u16string SystemErrorText(DWORD code) {
                                        FORMAT_MESSAGE_IGNORE_INSERTS,
                                    nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
   const unique_hlocal owned(buffer);
-  std::u16string text = n ? U16(buffer, n) : u"Error " + std::u16string(1, u'?');
+  std::u16string text;
+  if (n) {
+    text = U16(buffer, n);
+  } else {  // a code the system has no words for: its number
+    const std::string number = std::to_string(code);
+    text = u"Error " + std::u16string(number.begin(), number.end());
+  }
   while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' ')) text.pop_back();
   return text;
 }

@@ -12,9 +12,11 @@
 #include "win32/browser.h"
 #include "win32/dialogs.h"
 #include "win32/files.h"
+#include "win32/system_error.h"
 #include "win32/system_time_source.h"
 #include "win32/text_measurer.h"
 #include "core/ui/error.h"
+#include "core/ui/text.h"
 #include "win32/wide_text.h"
 
 namespace clk::win32 {
@@ -106,6 +108,56 @@ TEST_F(FilesTest, ReplaceReadAndErrors) {
   EXPECT_THROW(files.ReplaceFile(path, {'x'}, u"Unable to write to %s", u"Unable to write to %s"), Error);
   held.reset();
   EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w', '!'}));
+}
+
+// Another program's handle on the file: an antivirus or indexer looking at it, another clock swapping
+// its own save in. Reading shares the file with it; a replace waits out a short hold.
+TEST_F(FilesTest, AFileAnotherProgramHasOpenIsStillReadAndReplaced) {
+  Win32Files files;
+  const std::u16string path = dir + u"raviraz_uvuza.ini";
+  files.ReplaceFile(path, {'o', 'l', 'd'}, u"Unable to write to %s", u"Unable to write to %s");
+  struct Hold { const char* what; DWORD access, share; };
+  const Hold reads[] = {
+      {"a rename under way (delete access)", GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE},
+      {"a writer that shares reading and writing", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE},
+  };
+  for (const Hold& h : reads) {
+    const unique_hfile held(::CreateFileW(W(path), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held) << h.what;
+    try {
+      EXPECT_EQ(files.ReadFile(path), (std::vector<std::uint8_t>{'o', 'l', 'd'})) << h.what;
+    } catch (const Error& e) {
+      ADD_FAILURE() << h.what << ": " << ToUtf8(e.text());
+    }
+  }
+
+  // Held for 100 ms by a program that reads it (no delete sharing): the replace is tried again
+  // until the file is let go.
+  unique_hfile held(::CreateFileW(W(path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  std::thread releaser([&] {
+    ::Sleep(100);
+    held.reset();
+  });
+  const ULONGLONG start = ::GetTickCount64();
+  try {
+    files.ReplaceFile(path, {'n', 'e', 'w'}, u"Unable to write to %s", u"Unable to write to %s");
+  } catch (const Error& e) {
+    ADD_FAILURE() << "a hold of 100 ms made the save fail: " << ToUtf8(e.text());
+  }
+  const ULONGLONG took = ::GetTickCount64() - start;
+  releaser.join();
+  EXPECT_GE(took, 80u) << "the replace did not wait for the file";
+  EXPECT_EQ(*files.ReadFile(path), (std::vector<std::uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(Listing(), std::vector<std::u16string>{u"raviraz_uvuza.ini"});
+}
+
+TEST(SystemErrorText, TheSystemsWordsOrTheNumber) {
+  EXPECT_FALSE(SystemErrorText(ERROR_SHARING_VIOLATION).empty());
+  EXPECT_NE(SystemErrorText(ERROR_SHARING_VIOLATION).rfind(u"Error ", 0), 0u);
+  EXPECT_NE(SystemErrorText(ERROR_SHARING_VIOLATION).back(), u'\n');
+  // A code with the customer bit set is none of the system's: it has no text.
+  EXPECT_EQ(SystemErrorText(0x2000'0020), u"Error 536870944");
 }
 
 TEST_F(FilesTest, ReadOnlyFileIsNotReplaced) {
