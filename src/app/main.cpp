@@ -18,6 +18,7 @@
 #include "win32/run_key.h"
 #include "win32/screen.h"
 #include "win32/single_instance.h"
+#include "win32/system_functions.h"
 #include "win32/system_time_source.h"
 #include "win32/task_queue.h"
 #include "win32/wide_text.h"
@@ -34,6 +35,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   }
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES};
   ::InitCommonControlsEx(&icc);
+  // The newer system functions as this Windows has them, before any thread reads the time.
+  UseSystemFunctions(LookUpSystemFunctions());
 
   // The workers are made before the window, so they are stopped after it has gone; results still
   // under way then find the window's queue closed and are dropped.
