@@ -105,9 +105,9 @@ constexpr std::size_t kMaxAttempts = 16;
 
 }  // namespace
 
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel,
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, const std::stop_token& stop,
                                           const NameLookup& lookup) {
-  const std::vector<SocketAddress> found = ResolveHost(host.host, host.port, SOCK_STREAM, timeoutMs, cancel, lookup);
+  const std::vector<SocketAddress> found = ResolveHost(host.host, host.port, SOCK_STREAM, timeoutMs, nullptr, stop, lookup);
   std::vector<int> families;
   for (const SocketAddress& a : found) families.push_back(a.family());
   std::vector<SocketAddress> ordered;
@@ -214,10 +214,7 @@ std::u16string FeeHttpClient::Get(std::u16string_view code, std::stop_token stop
   const auto deadline = start + milliseconds(limits_.exchangeMs);
   const auto connectDeadline = std::min(deadline, start + milliseconds(limits_.connectMs));
   // The name lookup counts against the whole lookup's limit, and a stop request ends its wait.
-  const unique_handle cancel(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  if (!cancel) return {};
-  const std::stop_callback onStop(stop, [event = cancel.get()] { ::SetEvent(event); });
-  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_, limits_.exchangeMs, cancel.get(), lookup_);
+  const std::vector<SocketAddress> addresses = ResolveFeeHost(*host_, limits_.exchangeMs, stop, lookup_);
   if (addresses.empty() || stop.stop_requested()) return {};
   const unique_socket s = ConnectFirst(addresses, connectDeadline, stop);
   if (!s) return {};

@@ -20,8 +20,8 @@ namespace clk::win32 {
 
 // The addresses of `host`, in the order the connection attempts take them: the resolver's first
 // choice, then alternating between IPv6 and IPv4. Empty when the name does not resolve within
-// `timeoutMs` or before `cancel` (an event; may be null) is signalled.
-std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, HANDLE cancel,
+// `timeoutMs` or once `stop` is requested.
+std::vector<SocketAddress> ResolveFeeHost(const FeeHost& host, DWORD timeoutMs, const std::stop_token& stop,
                                           const NameLookup& lookup = SystemNameLookup);
 
 // A connected socket to the first of `addresses` that accepts. The attempts overlap: each next one

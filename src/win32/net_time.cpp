@@ -182,7 +182,7 @@ SntpBurstReport MeasureBurst(const TimeHost& host, const SntpBurstOptions& optio
                              RefusedAddresses* refused) {
   SntpBurstReport report;
   const std::vector<SocketAddress> addresses =
-      ResolveHost(host.host, host.port, SOCK_DGRAM, options.resolveTimeoutMs, cancel, options.lookup);
+      ResolveHost(host.host, host.port, SOCK_DGRAM, options.resolveTimeoutMs, cancel, {}, options.lookup);
   if (cancel && ::WaitForSingleObject(cancel, 0) == WAIT_OBJECT_0) {
     report.cancelled = true;
     return report;

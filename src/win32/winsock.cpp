@@ -1,5 +1,6 @@
 #include "win32/winsock.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -48,7 +49,8 @@ std::vector<SocketAddress> SystemNameLookup(const std::string& name, std::uint16
 }
 
 std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t port, int socketType,
-                                       DWORD timeoutMs, HANDLE cancel, const NameLookup& lookup) {
+                                       DWORD timeoutMs, HANDLE cancel, const std::stop_token& stop,
+                                       const NameLookup& lookup) {
   if (!WinsockReady() || !lookup) return {};
   auto pending = std::make_shared<PendingLookup>();
   if (!pending->done) return {};
@@ -62,8 +64,19 @@ std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t p
   } catch (const std::system_error&) {
     return {};  // no thread to be had: no lookup
   }
-  if (WaitFor(pending->done.get(), cancel, timeoutMs) != Waited::Ready) return {};
-  return pending->addresses;
+  // A stop token is polled in short slices rather than bridged to an event by a std::stop_callback:
+  // this toolchain's stop_callback can stay blocked for good when the stop is requested while it is
+  // being destroyed.
+  constexpr DWORD kStopSliceMs = 50;
+  const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+  for (;;) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline || stop.stop_requested()) return {};
+    const DWORD left = static_cast<DWORD>(deadline - now);
+    const Waited waited = WaitFor(pending->done.get(), cancel, stop.stop_possible() ? std::min(left, kStopSliceMs) : left);
+    if (waited == Waited::Ready) return pending->addresses;
+    if (waited != Waited::TimedOut) return {};
+  }
 }
 
 Waited WaitFor(HANDLE ready, HANDLE cancel, DWORD ms) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <stop_token>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -42,10 +43,11 @@ std::vector<SocketAddress> SystemNameLookup(const std::string& name, std::uint16
 // The addresses of `host` (a name or a literal address, ASCII) for `socketType` (SOCK_STREAM or
 // SOCK_DGRAM) on `port`, in the resolver's order. The lookup runs on a thread of its own that owns
 // its state, so a slow DNS server costs the caller at most `timeoutMs`, and nothing once `cancel`
-// (an event; may be null) is signalled; the lookup then finishes unseen. Empty when the name does
-// not resolve in time.
+// (an event; may be null) is signalled or `stop` is requested (seen within 50 ms); the lookup then
+// finishes unseen. Empty when the name does not resolve in time.
 std::vector<SocketAddress> ResolveHost(std::u16string_view host, std::uint16_t port, int socketType,
-                                       DWORD timeoutMs, HANDLE cancel, const NameLookup& lookup = SystemNameLookup);
+                                       DWORD timeoutMs, HANDLE cancel, const std::stop_token& stop = {},
+                                       const NameLookup& lookup = SystemNameLookup);
 
 enum class Waited { Ready, TimedOut, Cancelled, Failed };
 // Waits up to `ms` for `ready` or `cancel` (either may be null). Failed when the wait itself fails
