@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64-posix                      # clock.exe and the Windows test programs
   wine wine64                                     # running them
   xvfb openbox x11-utils xdotool imagemagick      # private screen, window manager, input, screenshots
+  xcompmgr                                        # a compositing manager: per-pixel alpha is blended
   fonts-wqy-microhei                              # Chinese glyphs for Wine's font replacements
   python3                                         # the fee service stand-in
   locales                                         # zh_CN.UTF-8 for Wine's Chinese user
