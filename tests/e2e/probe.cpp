@@ -27,8 +27,9 @@
 //   probe color-window   X Y W H COLOR [--focus] [--title T] [--seconds S]
 //                                    a borderless window of class ProbeColorWindow filled with COLOR
 //                                    (#RRGGBB or COLORREF 0x00BBGGRR), topmost or not; it does not take the
-//                                    focus unless --focus. Prints hwnd= and ready=1, then stays until
-//                                    closed, killed or S seconds (default 600) have passed.
+//                                    focus unless --focus. Prints hwnd= and ready=1, then clicked=X Y (in
+//                                    its client area) for each left button press it receives, and stays
+//                                    until closed, killed or S seconds (default 600) have passed.
 //   probe focus-window [X Y W H]     a normal captioned window of class ProbeFocusWindow that takes the
 //                                    focus; prints active=1/active=0 on each change of activation and
 //                                    stays like a colour window.
@@ -255,6 +256,9 @@ LRESULT CALLBACK ColorProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEACTIVATE:
       if (GetWindowLongPtrW(h, GWL_EXSTYLE) & WS_EX_NOACTIVATE) return MA_NOACTIVATE;
       break;
+    case WM_LBUTTONDOWN:
+      Out(L"clicked=" + Num(static_cast<short>(LOWORD(lp))) + L" " + Num(static_cast<short>(HIWORD(lp))));
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;

@@ -26,6 +26,8 @@
 #               fee_request_count, fee_requests_at_least N
 #               start_time_server [ARGS]    the SNTP stand-in on CLOCK_TIME_HOST's port (ARGS: --shift S,
 #                                           --mode M, ...); TIME_PID, requests logged in $TEST_DIR/sntp.log
+#               start_compositor            xcompmgr on the session's screen until the test ends, so that
+#                                           Wine blends per-pixel alpha as Windows' desktop does; COMPOSITOR_PID
 # Win32 view:   probe ARGS                  tests/e2e/probe.cpp (see its header for commands and output)
 #               kv KEY                      value of KEY from key=value lines on stdin
 #               wait_window CLASS [TIMEOUT_S] [TITLE]   waits for a visible window, prints probe find's lines
@@ -314,6 +316,38 @@ start_time_server() {
   _lib_pids+=("$TIME_PID")
   _lib_time_server_ready() { grep -q '^ready ' "$TEST_DIR/sntp.out" 2>/dev/null; }
   wait_until "$WAIT_S" _lib_time_server_ready || fail "the time server did not start: $(cat "$TEST_DIR/sntp.err")"
+}
+
+# Wine blends a window's per-pixel alpha with what lies behind it only while a compositing manager
+# runs; without one it cuts the alpha to a shape. The manager owns the selection _NET_WM_CM_S0 once
+# it has taken over the screen.
+_lib_compositing() {
+  python3 - <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+owner = x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_WM_CM_S0", 0))
+x11.XCloseDisplay(display)
+sys.exit(0 if owner else 1)
+EOF
+}
+
+start_compositor() {
+  command -v xcompmgr >/dev/null || fail "xcompmgr is not installed (tools/deps.sh installs it)"
+  _lib_compositing && fail "a compositing manager already runs on $DISPLAY"
+  xcompmgr </dev/null >"$TEST_DIR/xcompmgr.out" 2>"$TEST_DIR/xcompmgr.err" &
+  COMPOSITOR_PID=$!
+  _lib_pids+=("$COMPOSITOR_PID")
+  wait_until "$WAIT_S" _lib_compositing || fail "xcompmgr did not take over the screen: $(cat "$TEST_DIR/xcompmgr.err")"
 }
 
 fee_requests() { find "$TEST_DIR/fee-requests" -name '*.http' 2>/dev/null | sort; }
