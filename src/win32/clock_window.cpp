@@ -99,6 +99,7 @@ void ClockWindow::SetBounds(const clk::Rect& r) {
   if (!hwnd_) return;
   ::SetWindowPos(hwnd_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  if (seeThrough_) ShowSeeThrough();  // the picture takes the new size at once, not at the next paint
 }
 
 void ClockWindow::Invalidate() {
@@ -109,14 +110,29 @@ void ClockWindow::Invalidate() {
 
 void ClockWindow::SetLayered(bool colorKey, bool alpha, Color key, std::uint8_t opacity) {
   if (!hwnd_) return;
-  const LONG_PTR ex = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
-  if (colorKey || alpha) {
-    if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
-    ::SetLayeredWindowAttributes(hwnd_, ToColorRef(key), opacity,
-                                 (alpha ? LWA_ALPHA : 0) | (colorKey ? LWA_COLORKEY : 0));
-  } else if (ex & WS_EX_LAYERED) {
-    ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
-    ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  // The see-through mode (a colour key) is shown with per-pixel alpha rather than the system's
+  // colour key: the key colour's pixels are transparent all the same, and the text's antialiased
+  // edges blend with what lies behind instead of keeping a fringe of the key colour.
+  const bool seeThrough = colorKey;
+  LONG_PTR ex = ::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE);
+  // A window layered through SetLayeredWindowAttributes refuses UpdateLayeredWindow, and the other
+  // way round, until its layered style has been taken off and set again.
+  if ((ex & WS_EX_LAYERED) && (!(colorKey || alpha) || seeThrough != (seeThrough_ != nullptr))) {
+    ex &= ~static_cast<LONG_PTR>(WS_EX_LAYERED);
+    ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex);
+    if (!(colorKey || alpha))
+      ::RedrawWindow(hwnd_, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN);
+  }
+  if (!seeThrough) seeThrough_.reset();
+  if (!(colorKey || alpha)) return;
+  if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+  if (seeThrough) {
+    if (!seeThrough_) seeThrough_ = std::make_unique<SeeThroughFrame>();
+    seeThroughColour_ = ToColorRef(key);
+    opacity_ = alpha ? opacity : 255;
+    ShowSeeThrough();  // a layered window shows nothing until it has been handed a picture
+  } else {
+    ::SetLayeredWindowAttributes(hwnd_, 0, opacity, LWA_ALPHA);
   }
 }
 
@@ -241,7 +257,19 @@ void ClockWindow::UpdateTooltip() {
 
 void ClockWindow::OnPaint() {
   paint_scope ps(hwnd_);
-  Paint(ps.dc());
+  // See-through, the window shows the picture it is handed, not what is drawn into its DC.
+  if (seeThrough_) {
+    ShowSeeThrough();
+  } else {
+    Paint(ps.dc());
+  }
+}
+
+void ClockWindow::ShowSeeThrough() {
+  RECT wr;
+  if (!::GetWindowRect(hwnd_, &wr)) return;
+  if (seeThrough_->Compose(*clock_, wr.right - wr.left, wr.bottom - wr.top, seeThroughColour_, opacity_))
+    seeThrough_->Present(hwnd_, POINT{wr.left, wr.top});
 }
 
 void ClockWindow::Paint(HDC dc) {

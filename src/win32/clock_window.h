@@ -11,6 +11,7 @@
 #include "core/clock/clock_model.h"
 #include "win32/handles.h"
 #include "win32/second_pulse.h"
+#include "win32/see_through_frame.h"
 #include "win32/task_queue.h"
 #include "win32/text_measurer.h"
 
@@ -44,6 +45,8 @@ class ClockWindow final : public WindowPort {
   ClockModel& Model() { return *model_; }
   // Where other threads hand results to the window's thread; it outlives the window safely.
   const std::shared_ptr<WindowTaskQueue>& Tasks() const { return tasks_; }
+  // The picture last handed to the window in the see-through mode; nullptr in the opaque mode.
+  const SeeThroughFrame* SeeThroughPicture() const { return seeThrough_.get(); }
 
   // WindowPort
   void SetBounds(const Rect& r) override;
@@ -67,6 +70,7 @@ class ClockWindow final : public WindowPort {
 
   void OnPaint();
   void Paint(HDC dc);
+  void ShowSeeThrough();
   void OnTimer(UINT_PTR id);
   void OnMouseMove(Point p);
   void OnMouseLeave();
@@ -99,6 +103,9 @@ class ClockWindow final : public WindowPort {
   HWND tooltip_ = nullptr;  // a child of the window: destroyed with it
   unique_hfont tooltipFont_;
   std::wstring tooltipText_;
+  std::unique_ptr<SeeThroughFrame> seeThrough_;  // the see-through mode's picture, while it is on
+  COLORREF seeThroughColour_ = 0;                // what is painted in it is transparent
+  std::uint8_t opacity_ = 255;
 };
 
 }  // namespace clk::win32

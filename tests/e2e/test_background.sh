@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Background and stacking as they show on the screen: the clock's background takes the colour of the
 # screen two pixels up and left of it and follows a change there at the next watchdog tick; in the
-# transparent mode that colour is the see-through key, so what lies behind the clock shows while the
-# digits stay; the watchdog lifts a covered clock back on top without taking the keyboard from the
-# window that has it, and never lifts it in the transparent mode.
+# transparent mode what is painted in that colour is see-through (the window has per-pixel alpha), so
+# what lies behind the clock shows while the digits stay, also after the colour beside it changed;
+# the watchdog lifts a covered clock back on top without taking the keyboard from the window that
+# has it, and never lifts it in the transparent mode.
 source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
 dir=$(settings_dir)
@@ -78,17 +79,18 @@ kill "$cover_PID" "$focus_PID"
 stop_clock || fail "the clock did not close"
 assert_contains "$(tr -d '\r' <"$ini")" "menutouming=0"
 
-# --- 3. Transparent: the sampled colour is the see-through key; the digits stay ---------------------
+# --- 3. Transparent: what is painted in the sampled colour is see-through; the digits stay -----------
 ini_set menutouming 1
 start_clock
 info=$(wait_window Tclockform)
 clock_rect
-_keyed() {
+_layered() {
   info=$(probe find Tclockform)
-  [[ $(kv layered <<<"$info") == 1 && $(kv colorkey <<<"$info") == "$BESIDE_REF" ]]
+  [[ $(kv layered <<<"$info") == 1 ]]
 }
-wait_until "$WAIT_S" _keyed || fail "not layered with the key $BESIDE_REF: $(tr '\n' ' ' <<<"$info")"
-(($(kv lwa_flags <<<"$info") & 1)) || fail "LWA_COLORKEY missing: lwa_flags=$(kv lwa_flags <<<"$info")"
+wait_until "$WAIT_S" _layered || fail "not layered: $(tr '\n' ' ' <<<"$info")"
+# The picture is handed over with per-pixel alpha, not keyed by a colour: no layered attributes.
+[[ -z $(kv lwa_flags <<<"$info") ]] || fail "a colour-keyed window: lwa_flags=$(kv lwa_flags <<<"$info")"
 _see_through() { margin_is "$BEHIND_REF"; }
 wait_until "$WAIT_S" _see_through || fail "the background does not show what lies behind: $(pixel $((R - 2)) $((T + 1)))"
 red=$(color_pixels background-transparent '#FF0000')
@@ -96,14 +98,21 @@ red=$(color_pixels background-transparent '#FF0000')
 
 # --- 4. Transparent: the watchdog matches the colour again but never lifts the clock -----------------
 sleep 1.5  # past the one-shot match
-window topmost-window cover $((L + 5)) "$T" $((R - L + 50)) 100 "$COVER"
+# The cover overlaps only the clock's right margin, which is transparent and never changes. Wine
+# raises a per-pixel-alpha window above any window over a part of it whose picture changes (it
+# takes the X server's expose events for such parts as proof that the window is on top there);
+# Windows does not. Over the margin only a lift by the watchdog would bring the clock above it.
+window topmost-window cover $((R - 3)) "$T" 60 100 "$COVER"
 cover=$(hwnd_of cover)
 clock_above "$cover" && fail "the topmost window did not come above the clock"
 window color-window beside2 $((L - 60)) $((T - 60)) 60 60 "$BESIDE2"
 assert_eq "$BESIDE2_REF" "$(pixel $((L - 2)) $((T - 2)))" "the changed colour beside the clock"
-_rekeyed() { [[ $(probe find Tclockform | kv colorkey) == "$BESIDE2_REF" ]]; }
-wait_until 6 _rekeyed || fail "the key did not follow the screen within 6 s"
-sleep 0.3  # the rest of that watchdog tick
+# The watchdog, every 5 s, matches the background to the new colour, which is see-through in its
+# turn: the clock's left edge, which the cover leaves free, shows what lies behind it throughout.
+for _ in $(seq 12); do
+  assert_eq "$BEHIND_REF" "$(pixel $((L + 1)) $((T + 1)))" "the clock's left edge shows what lies behind"
+  sleep 0.5
+done
 clock_above "$cover" && fail "the watchdog lifted the clock in the transparent mode"
 assert_eq "$COVER_REF" "$(pixel $((R - 2)) $((T + 1)))" "the covering window stays on screen"
 stop_clock || fail "the clock did not close"

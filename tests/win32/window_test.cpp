@@ -62,7 +62,7 @@ TEST_F(Window, SizedToTheTimeLabel) {
   EXPECT_EQ(r.top, f.Bounds().top);
 }
 
-TEST_F(Window, TransparentModeMakesAColorKeyedLayeredWindow) {
+TEST_F(Window, TransparentModeMakesALayeredWindowWithPerPixelAlpha) {
   window->Show();
   ClockModel& f = window->Model();
   const bool was = f.Transparent();
@@ -70,14 +70,14 @@ TEST_F(Window, TransparentModeMakesAColorKeyedLayeredWindow) {
   f.OnCommand(Command::Transparent);
   const auto layered = [&] { return (::GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0; };
   EXPECT_EQ(layered(), !was);
+  EXPECT_EQ(window->SeeThroughPicture() != nullptr, !was);
   if (layered()) {
+    // The picture is handed over with its alpha (UpdateLayeredWindow), not keyed by a colour: such
+    // a window has no layered attributes to read.
     COLORREF key = 0;
     BYTE alpha = 0;
     DWORD flags = 0;
-    ASSERT_TRUE(::GetLayeredWindowAttributes(hwnd(), &key, &alpha, &flags));
-    EXPECT_EQ(key, ToColorRef(f.WindowLayering().key));
-    EXPECT_EQ(alpha, 255);
-    EXPECT_TRUE(flags & LWA_COLORKEY);
+    EXPECT_FALSE(::GetLayeredWindowAttributes(hwnd(), &key, &alpha, &flags));
   }
   f.OnCommand(Command::Transparent);
   EXPECT_EQ(layered(), was);
