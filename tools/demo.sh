@@ -5,10 +5,12 @@
 #
 # With $DISPLAY set everything runs there (Wine prefix: ~/.wine or $WINEPREFIX) until the clock is
 # closed (its context menu: 退出时钟). Without a display it runs in a private Xvfb session
-# (tests/harness/session.sh), takes three pictures, prints their paths and stops everything:
+# (tests/harness/session.sh), takes four pictures, prints their paths and stops everything:
 #   clock.png             the clock over the terminal, with the fee under the time
 #   fee-description.png   the fee's description, shown while the pointer rests on the fee
 #   context-menu.png      the context menu (right click)
+#   see-through.png       the clock switched to its transparent background over a chart
+#                         (tools/demo/chart.py), with a compositing manager (xcompmgr) blending it
 # cropped to the clock, in DIR (default build/demo/screenshots; `--shots docs/` renews the README's),
 # and the whole screen of each in build/demo/screenshots/full-*.png.
 #
@@ -67,9 +69,13 @@ requests_at_least() { (($(requests) >= $1)); }
 fee=
 terminal=
 clock=
+chart=
+compositor=
 session_started=0
 cleanup() {
   set +e
+  [[ -n $chart ]] && kill "$chart" 2>/dev/null
+  [[ -n $compositor ]] && kill "$compositor" 2>/dev/null
   [[ -f $run/terminal.ctl ]] && terminal_set quit
   if [[ -n $clock ]] && alive "$clock"; then
     probe close Tclockform >/dev/null
@@ -178,5 +184,28 @@ for contract in "${contracts[@]:1}"; do
   sleep "$switch_seconds"
   echo "demo: the terminal shows $contract: $(full_shot "contract-$contract")"
 done
+
+# See-through over a chart: Windows' desktop composes every window; here xcompmgr does, so Wine
+# blends the clock's per-pixel alpha with the chart behind it.
+xcompmgr </dev/null >"$run/xcompmgr.out" 2>&1 &
+compositor=$!
+python3 tools/demo/chart.py "$run/chart.bmp" 640 360
+read -r L T R B <<<"$(clock_rect)"
+# The chart is an application window: Wine hands it to the window manager, as it has handed over
+# the clock once the menu activated it, and the manager keeps the topmost clock above it.
+wine "$build/probe.exe" image-window $((L - 260)) $((T - 90)) "$(winpath "$run/chart.bmp")" --managed --seconds 600 \
+  </dev/null >"$run/chart.out" 2>"$run/chart.err" &
+chart=$!
+wait_until 30 ready "$run/chart.out" || die "the chart did not show: $(cat "$run/chart.err")"
+probe menu-command Tclockform 7 >/dev/null || die "the transparent switch could not be chosen"  # 底色透明
+layered() { [[ $(probe find Tclockform | kv layered) == 1 ]]; }
+wait_until 10 layered || die "the clock did not turn see-through"
+alive "$compositor" || die "xcompmgr did not start: $(cat "$run/xcompmgr.out")"
+park_pointer
+sleep 1.5
+read -r L T R B <<<"$(clock_rect)"
+full_shot see-through >/dev/null
+paths+=("$(crop see-through "$L" "$T" "$R" "$B" 50)")
+
 grep -o 'GET [^ ]*' "$run/fee.out" | sed 's/^/demo: fee service: /'
 for p in "${paths[@]}"; do echo "screenshot: $p"; done

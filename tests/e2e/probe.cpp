@@ -30,6 +30,12 @@
 //                                    focus unless --focus. Prints hwnd= and ready=1, then clicked=X Y (in
 //                                    its client area) for each left button press it receives, and stays
 //                                    until closed, killed or S seconds (default 600) have passed.
+//   probe image-window X Y BMP_PATH [--managed] [--seconds S]
+//                                    a borderless window of class ProbeImageWindow showing the bitmap
+//                                    file at its size, not topmost, never taking the focus; prints hwnd=
+//                                    and ready=1 and stays like a colour window. --managed makes it an
+//                                    application window, which Wine hands to the window manager (which
+//                                    then stacks it below a topmost window that Wine has handed over too)
 //   probe focus-window [X Y W H]     a normal captioned window of class ProbeFocusWindow that takes the
 //                                    focus; prints active=1/active=0 on each change of activation and
 //                                    stays like a colour window.
@@ -226,7 +232,7 @@ void Describe(HWND h) {
 
 int Usage() {
   Out(L"usage: probe find|wait|gone|tree|pixel|at|zorder|menu|close|foreground|topmost-window|color-window|"
-      L"focus-window|focus-state|msgbox|watch|hold|menu-command|menu-loop|gaps ... (see the header of probe.cpp)");
+      L"image-window|focus-window|focus-state|msgbox|watch|hold|menu-command|menu-loop|gaps ... (see the header of probe.cpp)");
   return 2;
 }
 
@@ -326,6 +332,59 @@ int ColorWindow(const std::vector<std::wstring>& a, bool topmost) {
   if (!h) return 1;
   ShowWindow(h, focus ? SW_SHOW : SW_SHOWNOACTIVATE);
   if (focus) SetForegroundWindow(h);
+  UpdateWindow(h);
+  return RunWindow(h, seconds);
+}
+
+HBITMAP g_image = nullptr;
+
+LRESULT CALLBACK ImageProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      HDC mem = CreateCompatibleDC(dc);
+      HGDIOBJ old = SelectObject(mem, g_image);
+      RECT r;
+      GetClientRect(h, &r);
+      BitBlt(dc, 0, 0, r.right, r.bottom, mem, 0, 0, SRCCOPY);
+      SelectObject(mem, old);
+      DeleteDC(mem);
+      EndPaint(h, &ps);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(h, msg, wp, lp);
+}
+
+int ImageWindow(const std::vector<std::wstring>& a) {
+  if (a.size() < 5) return Usage();
+  const int x = _wtoi(a[2].c_str()), y = _wtoi(a[3].c_str());
+  int seconds = 600;
+  bool managed = false;
+  for (size_t i = 5; i < a.size(); ++i) {
+    if (a[i] == L"--seconds" && i + 1 < a.size()) seconds = _wtoi(a[++i].c_str());
+    else if (a[i] == L"--managed") managed = true;
+    else return Usage();
+  }
+  g_image = static_cast<HBITMAP>(LoadImageW(nullptr, a[4].c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+  BITMAP bm{};
+  if (!g_image || !GetObjectW(g_image, sizeof bm, &bm)) { Out(L"error=" + Num(GetLastError())); return 1; }
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ImageProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"ProbeImageWindow";
+  RegisterClassW(&wc);
+  const DWORD ex = WS_EX_NOACTIVATE | (managed ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW);
+  HWND h = CreateWindowExW(ex, wc.lpszClassName, L"probe image", WS_POPUP, x, y,
+                           bm.bmWidth, bm.bmHeight, nullptr, nullptr, wc.hInstance, nullptr);
+  if (!h) return 1;
+  ShowWindow(h, SW_SHOWNOACTIVATE);
   UpdateWindow(h);
   return RunWindow(h, seconds);
 }
@@ -845,6 +904,7 @@ int Run(const std::vector<std::wstring>& a) {
   }
   if (cmd == L"topmost-window") return ColorWindow(a, true);
   if (cmd == L"color-window") return ColorWindow(a, false);
+  if (cmd == L"image-window") return ImageWindow(a);
   if (cmd == L"focus-window") return FocusWindow(a);
   if (cmd == L"focus-state") {
     HWND h = FindWindowW(L"ProbeFocusWindow", nullptr);
