@@ -13,8 +13,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "win32/browser.h"
 #include "win32/clock_window.h"
-#include "win32/ports.h"
+#include "win32/dialogs.h"
+#include "win32/files.h"
+#include "win32/gdi.h"
+#include "win32/screen.h"
+#include "win32/system_time_source.h"
+#include "win32/wide_text.h"
 
 namespace {
 
@@ -61,7 +67,7 @@ void Measure(const char* mode, int repaints, Repaint repaint) {
 
 int wmain(int argc, wchar_t** argv) {
   const int repaints = argc > 1 ? std::max(10, _wtoi(argv[1])) : 500;
-  clk::win32::Win32Clock clock;
+  clk::win32::SystemTimeSource time;
   clk::win32::Win32Screen screen;
   clk::win32::Win32Dialogs dialogs;
   clk::win32::Win32Files files;
@@ -70,15 +76,17 @@ int wmain(int argc, wchar_t** argv) {
     bool Busy() override { return true; }  // no lookups: only the drawing is measured
     void Start(std::u16string, std::function<void(clk::FeePollResult)>) override {}
   } fee;
-  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr),
-                                                {&clock, &screen, &dialogs, &files, &browser, &fee});
+  const clk::Ports ports{.time = &time, .screen = &screen, .dialogs = &dialogs, .files = &files,
+                         .browser = &browser, .fee = &fee};
+  auto window = clk::win32::ClockWindow::Create(::GetModuleHandleW(nullptr), ports, u"www.veltrano.example");
   if (!window) {
     std::printf("cannot create the clock window\n");
     return 1;
   }
+  window->Start();
   window->Show();
   Pump();
-  clk::Clock& model = window->Model();
+  clk::ClockModel& model = window->Model();
   RECT r;
   ::GetWindowRect(window->Handle(), &r);
   std::printf("clock window %ldx%ld px, time \"%ls\", %d repaints per mode\n", r.right - r.left, r.bottom - r.top,

@@ -59,7 +59,9 @@ class WindowPort {
   virtual ~WindowPort() = default;
   virtual void SetBounds(const Rect& r) = 0;  // outer rectangle in screen pixels
   virtual void Invalidate() = 0;              // repaint from the core's state
-  // Applies the layered attributes; both false removes the layered style.
+  // Layers the window: with `colorKey` whatever is painted in `key` is see-through (antialiased text
+  // edges blending with what lies behind), with `alpha` the whole window is at `opacity`; both
+  // false removes the layering.
   virtual void SetLayered(bool colorKey, bool alpha, Color key, std::uint8_t opacity) = 0;
   virtual void LiftToTop() = 0;        // to the top of the topmost band, without activating
   virtual void BeginSystemMove() = 0;  // the system's interactive move, as dragging a caption

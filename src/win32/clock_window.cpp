@@ -128,7 +128,7 @@ void ClockWindow::SetLayered(bool colorKey, bool alpha, Color key, std::uint8_t 
   if (!(ex & WS_EX_LAYERED)) ::SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, ex | WS_EX_LAYERED);
   if (seeThrough) {
     if (!seeThrough_) seeThrough_ = std::make_unique<SeeThroughFrame>();
-    seeThroughColour_ = ToColorRef(key);
+    seeThroughColor_ = ToColorRef(key);
     opacity_ = alpha ? opacity : 255;
     ShowSeeThrough();  // a layered window shows nothing until it has been handed a picture
   } else {
@@ -268,7 +268,7 @@ void ClockWindow::OnPaint() {
 void ClockWindow::ShowSeeThrough() {
   RECT wr;
   if (!::GetWindowRect(hwnd_, &wr)) return;
-  if (seeThrough_->Compose(*clock_, wr.right - wr.left, wr.bottom - wr.top, seeThroughColour_, opacity_))
+  if (seeThrough_->Compose(*model_, wr.right - wr.left, wr.bottom - wr.top, seeThroughColor_, opacity_))
     seeThrough_->Present(hwnd_, POINT{wr.left, wr.top});
 }
 

@@ -104,7 +104,7 @@ class ClockWindow final : public WindowPort {
   unique_hfont tooltipFont_;
   std::wstring tooltipText_;
   std::unique_ptr<SeeThroughFrame> seeThrough_;  // the see-through mode's picture, while it is on
-  COLORREF seeThroughColour_ = 0;                // what is painted in it is transparent
+  COLORREF seeThroughColor_ = 0;                 // what is painted in it is transparent
   std::uint8_t opacity_ = 255;
 };
 

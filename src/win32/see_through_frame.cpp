@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "win32/wide_text.h"
+
 namespace clk::win32 {
 
 namespace {
@@ -48,7 +50,7 @@ bool SeeThroughFrame::Surface::Fit(int w, int h) {
   return true;
 }
 
-bool SeeThroughFrame::Compose(const Clock& model, int width, int height, COLORREF seeThrough,
+bool SeeThroughFrame::Compose(const ClockModel& model, int width, int height, COLORREF seeThrough,
                               std::uint8_t opacity) {
   if (width <= 0 || height <= 0) return false;
   if (!picture_.Fit(width, height) || !mask_.Fit(width, height)) return false;
@@ -73,8 +75,8 @@ bool SeeThroughFrame::Compose(const Clock& model, int width, int height, COLORRE
   return true;
 }
 
-void SeeThroughFrame::Fill(const RECT& r, COLORREF colour, COLORREF seeThrough) {
-  const PremultipliedPixel pixel = colour == seeThrough ? kTransparentPixel : OpaquePixel(colour);
+void SeeThroughFrame::Fill(const RECT& r, COLORREF color, COLORREF seeThrough) {
+  const PremultipliedPixel pixel = color == seeThrough ? kTransparentPixel : OpaquePixel(color);
   for (int y = r.top; y < r.bottom; ++y)
     std::fill(picture_.bits + y * picture_.width + r.left, picture_.bits + y * picture_.width + r.right, pixel);
 }
@@ -92,14 +94,14 @@ void SeeThroughFrame::LayText(HDC maskDc, const Label& label) {
               DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | align);
   ::GdiFlush();  // the text is in the mask's bits before they are read
 
-  const Color colour = ToColorRef(label.GetFont().color);
+  const Color textColor = ToColorRef(label.GetFont().color);
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
       const std::uint32_t m = mask_.bits[y * mask_.width + x];
       // White on black: each channel holds the coverage; grayscale antialiasing makes them equal.
       const unsigned coverage = (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF) + 1) / 3;
       if (coverage) picture_.bits[y * picture_.width + x] =
-          TextOver(picture_.bits[y * picture_.width + x], static_cast<std::uint8_t>(coverage), colour);
+          TextOver(picture_.bits[y * picture_.width + x], static_cast<std::uint8_t>(coverage), textColor);
     }
 }
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "core/clock/clock.h"
+#include "core/clock/clock_model.h"
 #include "core/ui/premultiplied_pixel.h"
 #include "win32/gdi.h"
 #include "win32/handles.h"
@@ -21,7 +21,7 @@ class SeeThroughFrame {
   // Paints the model's background and visible labels into a picture of width x height: fills of
   // `seeThrough` become transparent, other fills opaque, text is laid over them by its coverage,
   // and everything is scaled by `opacity`. False when GDI could not make the bitmaps.
-  bool Compose(const Clock& model, int width, int height, COLORREF seeThrough, std::uint8_t opacity);
+  bool Compose(const ClockModel& model, int width, int height, COLORREF seeThrough, std::uint8_t opacity);
 
   // Hands the last composed picture to the layered window, placed at `topLeft` (screen pixels) and
   // sized to the picture.
@@ -41,7 +41,7 @@ class SeeThroughFrame {
     bool Fit(int w, int h);
   };
 
-  void Fill(const RECT& r, COLORREF colour, COLORREF seeThrough);
+  void Fill(const RECT& r, COLORREF color, COLORREF seeThrough);
   void LayText(HDC maskDc, const Label& label);
 
   Surface picture_;

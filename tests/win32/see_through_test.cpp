@@ -63,7 +63,7 @@ struct SeeThrough : ::testing::Test {
     PumpPending();  // the first tick
   }
   HWND hwnd() const { return window->Handle(); }
-  Clock& Model() { return window->Model(); }
+  ClockModel& Model() { return window->Model(); }
   void SwitchOn() {
     ASSERT_FALSE(Model().Transparent());  // no settings file: opaque
     Model().OnCommand(Command::Transparent);
