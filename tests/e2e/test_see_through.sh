@@ -47,7 +47,7 @@ window navy "$MID" $((T - 100)) $((R - MID + 100)) $((H + 200)) "$NAVY"
 start_clock --unmanaged
 wait_window Tclockform >/dev/null
 clock_rect
-_drawn() { (($(colour_pixels see-through-wait '#FF0000') > 30)); }
+_drawn() { (($(color_pixels see-through-wait '#FF0000') > 30)); }
 wait_until "$WAIT_S" _drawn || fail "no red digits on the screen ($SESSION_DIR/shots/see-through-wait.png)"
 sleep 1.5  # past the one-shot background match a second after the start
 clock_ticks 3 || fail "the see-through clock does not tick on the screen"
@@ -72,8 +72,8 @@ for y in range(h):
             light += g > 24
             red_navy += (r, g, b) == (255, 0, 0)
             edge_navy += 0 < r < 255 and g <= 24 and b > 0
-def inside(x, y, colour, reach):
-    return all(0 <= x + dx < w and 0 <= y + dy < h and tuple(px(x + dx, y + dy)) == colour
+def inside(x, y, color, reach):
+    return all(0 <= x + dx < w and 0 <= y + dy < h and tuple(px(x + dx, y + dy)) == color
                for dx in range(-reach, reach + 1) for dy in range(-reach, reach + 1))
 # A digit pixel deep inside a stroke on the navy half, and a pixel of the navy window well clear of
 # any digit, as near the middle row as there is one.

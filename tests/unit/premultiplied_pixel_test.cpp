@@ -15,7 +15,7 @@ bool Premultiplied(PremultipliedPixel p) {
   return RedOf(p) <= AlphaOf(p) && GreenOf(p) <= AlphaOf(p) && BlueOf(p) <= AlphaOf(p);
 }
 
-TEST(PremultipliedPixel, OpaqueColoursSwapToBgra) {
+TEST(PremultipliedPixel, OpaqueColorsSwapToBgra) {
   EXPECT_EQ(OpaquePixel(clRed), Bgra(255, 255, 0, 0));
   EXPECT_EQ(OpaquePixel(Rgb(0x12, 0x34, 0x56)), Bgra(255, 0x12, 0x34, 0x56));
   EXPECT_EQ(OpaquePixel(clWhite), 0xFFFFFFFFu);
@@ -27,7 +27,7 @@ TEST(PremultipliedPixel, TextOverCases) {
     const char* what;
     PremultipliedPixel below;
     std::uint8_t coverage;
-    Color colour;
+    Color color;
     PremultipliedPixel expected;
   } cases[] = {
       {"no text: the transparent background stays", kTransparentPixel, 0, clRed, kTransparentPixel},
@@ -39,7 +39,7 @@ TEST(PremultipliedPixel, TextOverCases) {
       {"an edge over an opaque fill: the fill shows through the rest", navy, 64, clRed, Bgra(255, 64, 0, 72)},
       {"an edge over a half-covered pixel", Bgra(128, 128, 0, 0), 128, Rgb(0, 0, 255), Bgra(192, 64, 0, 128)},
   };
-  for (const Case& c : cases) EXPECT_EQ(TextOver(c.below, c.coverage, c.colour), c.expected) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(TextOver(c.below, c.coverage, c.color), c.expected) << c.what;
 }
 
 TEST(PremultipliedPixel, WithOpacityScalesEveryChannel) {
@@ -53,14 +53,14 @@ TEST(PremultipliedPixel, WithOpacityScalesEveryChannel) {
 // channel above its alpha (the compositor would show a channel brighter than the colour), its alpha
 // never falls below the coverage, and on a transparent background the alpha is the coverage itself.
 TEST(PremultipliedPixel, EveryBlendStaysPremultiplied) {
-  const Color colours[] = {clRed, clWhite, clBlack, Rgb(0x12, 0xF0, 0x7F), Rgb(255, 254, 1)};
+  const Color colors[] = {clRed, clWhite, clBlack, Rgb(0x12, 0xF0, 0x7F), Rgb(255, 254, 1)};
   const PremultipliedPixel belows[] = {kTransparentPixel, OpaquePixel(clWhite), OpaquePixel(Rgb(0, 0, 0x60)),
                                        Bgra(1, 1, 0, 1), Bgra(128, 128, 127, 0), Bgra(254, 254, 254, 254)};
-  for (Color colour : colours)
+  for (Color color : colors)
     for (PremultipliedPixel below : belows)
       for (int coverage = 0; coverage <= 255; ++coverage) {
-        const PremultipliedPixel p = TextOver(below, static_cast<std::uint8_t>(coverage), colour);
-        ASSERT_TRUE(Premultiplied(p)) << std::hex << below << " " << colour << " " << std::dec << coverage;
+        const PremultipliedPixel p = TextOver(below, static_cast<std::uint8_t>(coverage), color);
+        ASSERT_TRUE(Premultiplied(p)) << std::hex << below << " " << color << " " << std::dec << coverage;
         ASSERT_GE(AlphaOf(p), coverage);
         if (below == kTransparentPixel) {
           ASSERT_EQ(AlphaOf(p), coverage);

@@ -30,7 +30,7 @@ bool Premultiplied(PremultipliedPixel p) {
 }
 
 // The text's colour at this alpha, as TextOver scales it over a transparent pixel (rounding aside).
-bool TextColourAt(PremultipliedPixel p, COLORREF text) {
+bool TextColorAt(PremultipliedPixel p, COLORREF text) {
   const auto matches = [&](int channel, int full) { return std::abs(channel - (full * AlphaOf(p) + 127) / 255) <= 1; };
   return matches(RedOf(p), GetRValue(text)) && matches(GreenOf(p), GetGValue(text)) &&
          matches(BlueOf(p), GetBValue(text));
@@ -43,8 +43,8 @@ PixelCounts Count(const SeeThroughFrame& picture, const clk::Rect& r, COLORREF t
       const PremultipliedPixel p = picture.At(x, y);
       if (!Premultiplied(p)) ++n.notPremultiplied;
       if (p == kTransparentPixel) ++n.transparent;
-      else if (AlphaOf(p) == 255 && TextColourAt(p, text)) ++n.opaqueText;
-      else if (AlphaOf(p) < 255 && TextColourAt(p, text)) ++n.partialText;
+      else if (AlphaOf(p) == 255 && TextColorAt(p, text)) ++n.opaqueText;
+      else if (AlphaOf(p) < 255 && TextColorAt(p, text)) ++n.partialText;
       else ++n.other;
     }
   return n;
@@ -113,7 +113,7 @@ TEST_F(SeeThrough, TheTimeAndTheFeeAreTextOnATransparentPicture) {
   EXPECT_EQ(offLabelsShown, 0);
 }
 
-TEST_F(SeeThrough, TheFeeDescriptionUnderThePointerIsTextInItsOwnColour) {
+TEST_F(SeeThrough, TheFeeDescriptionUnderThePointerIsTextInItsOwnColor) {
   Model().OnFeeResult({u"rb2410", u"3.7元|螺纹钢2410 开仓 万分之1"});
   SwitchOn();
   const Label& feeLabel = Model().FeeLabel();
@@ -131,7 +131,7 @@ TEST_F(SeeThrough, TheFeeDescriptionUnderThePointerIsTextInItsOwnColour) {
   EXPECT_GT(n.partialText, 0);
 }
 
-TEST_F(SeeThrough, AColourOtherThanTheSeeThroughOneIsPaintedOpaque) {
+TEST_F(SeeThrough, AColorOtherThanTheSeeThroughOneIsPaintedOpaque) {
   // The pointer on the time paints the window sky blue, which is not the see-through colour: as
   // with a colour key, the whole window shows, the text drawn over the blue.
   SwitchOn();
