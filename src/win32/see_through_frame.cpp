@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "win32/wide_text.h"
 
@@ -56,19 +57,23 @@ bool SeeThroughFrame::Compose(const ClockModel& model, int width, int height, CO
   if (!picture_.Fit(width, height) || !mask_.Fit(width, height)) return false;
   ::GdiFlush();  // no drawing of an earlier picture is still queued for these bits
 
-  const RECT all{0, 0, width, height};
-  Fill(all, ToColorRef(model.Background()), seeThrough);
-  const Label* labels[] = {&model.TimeLabel(), &model.FeeLabel(), &model.FeeNoteLabel()};
-  for (const Label* label : labels)
-    if (label->visible && !label->transparent) Fill(Clipped(label->Bounds(), width, height), ToColorRef(label->color), seeThrough);
-
   unique_hdc maskDc(::CreateCompatibleDC(nullptr));
   if (!maskDc) return false;
   select_object selMask(maskDc.get(), mask_.bitmap.get());
   ::SetBkMode(maskDc.get(), TRANSPARENT);
   ::SetTextColor(maskDc.get(), RGB(255, 255, 255));
-  for (const Label* label : labels)
-    if (label->visible) LayText(maskDc.get(), *label);
+
+  // As the opaque painting: the background, then each label's own background and its text.
+  Fill(RECT{0, 0, width, height}, ToColorRef(model.Background()), seeThrough);
+  for (const Label* label : {&model.TimeLabel(), &model.FeeLabel(), &model.FeeNoteLabel()}) {
+    if (!label->visible) continue;
+    COLORREF fill = ToColorRef(label->color), text = ToColorRef(label->GetFont().color);
+    // A second start's flash: the time reversed.
+    const bool reversed = label == &model.TimeLabel() && model.TimeReversed();
+    if (reversed) std::swap(fill, text);
+    if (!label->transparent || reversed) Fill(Clipped(label->Bounds(), width, height), fill, seeThrough);
+    LayText(maskDc.get(), *label, text, seeThrough);
+  }
 
   if (opacity != 255)
     for (int i = 0; i < width * height; ++i) picture_.bits[i] = WithOpacity(picture_.bits[i], opacity);
@@ -81,7 +86,7 @@ void SeeThroughFrame::Fill(const RECT& r, COLORREF color, COLORREF seeThrough) {
     std::fill(picture_.bits + y * picture_.width + r.left, picture_.bits + y * picture_.width + r.right, pixel);
 }
 
-void SeeThroughFrame::LayText(HDC maskDc, const Label& label) {
+void SeeThroughFrame::LayText(HDC maskDc, const Label& label, COLORREF textColor, COLORREF seeThrough) {
   RECT r = Clipped(label.Bounds(), picture_.width, picture_.height);
   if (Empty(r) || label.Caption().empty()) return;
   for (int y = r.top; y < r.bottom; ++y)
@@ -94,14 +99,18 @@ void SeeThroughFrame::LayText(HDC maskDc, const Label& label) {
               DT_SINGLELINE | DT_NOPREFIX | DT_EXPANDTABS | align);
   ::GdiFlush();  // the text is in the mask's bits before they are read
 
-  const Color textColor = ToColorRef(label.GetFont().color);
+  // Text in the see-through color is see-through in its turn: it cuts its shape out of what lies
+  // beneath, as far as it covers each pixel.
+  const bool cutsOut = textColor == seeThrough;
   for (int y = r.top; y < r.bottom; ++y)
     for (int x = r.left; x < r.right; ++x) {
       const std::uint32_t m = mask_.bits[y * mask_.width + x];
       // White on black: each channel holds the coverage; grayscale antialiasing makes them equal.
       const unsigned coverage = (((m >> 16) & 0xFF) + ((m >> 8) & 0xFF) + (m & 0xFF) + 1) / 3;
-      if (coverage) picture_.bits[y * picture_.width + x] =
-          TextOver(picture_.bits[y * picture_.width + x], static_cast<std::uint8_t>(coverage), textColor);
+      if (!coverage) continue;
+      PremultipliedPixel& pixel = picture_.bits[y * picture_.width + x];
+      pixel = cutsOut ? WithOpacity(pixel, static_cast<std::uint8_t>(255 - coverage))
+                      : TextOver(pixel, static_cast<std::uint8_t>(coverage), textColor);
     }
 }
 

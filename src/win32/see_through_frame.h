@@ -18,9 +18,11 @@ namespace clk::win32 {
 
 class SeeThroughFrame {
  public:
-  // Paints the model's background and visible labels into a picture of width x height: fills of
-  // `seeThrough` become transparent, other fills opaque, text is laid over them by its coverage,
-  // and everything is scaled by `opacity`. False when GDI could not make the bitmaps.
+  // Paints the model's background and visible labels into a picture of width x height, as the
+  // opaque painting does (a second start's flash included): fills of `seeThrough` become
+  // transparent, other fills opaque, text is laid over them by its coverage (text of `seeThrough`
+  // cuts its shape out of them), and everything is scaled by `opacity`. False when GDI could not
+  // make the bitmaps.
   bool Compose(const ClockModel& model, int width, int height, COLORREF seeThrough, std::uint8_t opacity);
 
   // Hands the last composed picture to the layered window, placed at `topLeft` (screen pixels) and
@@ -42,7 +44,7 @@ class SeeThroughFrame {
   };
 
   void Fill(const RECT& r, COLORREF color, COLORREF seeThrough);
-  void LayText(HDC maskDc, const Label& label);
+  void LayText(HDC maskDc, const Label& label, COLORREF textColor, COLORREF seeThrough);
 
   Surface picture_;
   Surface mask_;

@@ -155,6 +155,24 @@ TEST_F(SeeThrough, AColorOtherThanTheSeeThroughOneIsPaintedOpaque) {
   EXPECT_EQ(window->SeeThroughPicture()->At(picture.Width() - 1, 0), kTransparentPixel);
 }
 
+TEST_F(SeeThrough, ASecondStartsFlashReversesTheTime) {
+  // Reversed, the time's background takes the digits' red, opaque, and the digits take the
+  // see-through color: they are cut out of the red, their edges partly.
+  SwitchOn();
+  Model().OnStartedAgain();
+  ASSERT_TRUE(Model().TimeReversed());
+  PumpPending();
+  const SeeThroughFrame& picture = *window->SeeThroughPicture();
+  const Label& time = Model().TimeLabel();
+  const COLORREF red = ToColorRef(time.GetFont().color);
+  const PixelCounts n = Count(picture, time.Bounds(), red);
+  EXPECT_EQ(n.notPremultiplied, 0);
+  EXPECT_EQ(n.other, 0) << "every pixel is the red at some alpha, or cut out";
+  EXPECT_GT(n.opaqueText, time.Width() * time.Height() / 2) << "the red background";
+  EXPECT_GT(n.transparent, 10) << "inside the strokes";
+  EXPECT_GT(n.partialText, 10) << "on the strokes' edges";
+}
+
 TEST_F(SeeThrough, FollowsTheLayoutAndEndsWithTheMode) {
   SwitchOn();
   const int width = window->SeeThroughPicture()->Width();
