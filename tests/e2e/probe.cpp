@@ -74,7 +74,12 @@
 //                                    changes= phase_median_ms= phase_min_ms= phase_max_ms=
 //   probe text CLASS                 the text (WM_GETTEXT) of the first visible top-level window of CLASS:
 //                                    found=1 text= (escaped as msgbox's), or found=0
+//   probe screen-text CLASS FACE POINTS TEXT [--bold] [--timeout MS] [--every MS]
+//                                    whether the window's pixels on the screen show TEXT drawn in that
+//                                    font: found=1 x= y= at_unix_ms= looks=, or found=0 (screen_text.cpp)
 #include <windows.h>
+
+#include "screen_text.h"
 
 #include <algorithm>
 
@@ -895,6 +900,7 @@ int Run(const std::vector<std::wstring>& a) {
   if (cmd == L"menu-loop") return MenuLoop(a);
   if (cmd == L"gaps") return Gaps(a);
   if (cmd == L"phase") return Phase(a);
+  if (cmd == L"screen-text") return ScreenTextCommand(std::vector<std::wstring>(a.begin() + 1, a.end()), Out);
   if (cmd == L"text" && a.size() >= 3) {
     const auto h = Find(a[2], L"", true);
     if (!h) { Out(L"found=0"); return 1; }
