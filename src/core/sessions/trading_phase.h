@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ports.h"
+#include "core/local_time.h"
 #include "core/sessions/products.h"
 #include "core/sessions/trading_calendar.h"
 
