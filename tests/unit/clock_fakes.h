@@ -110,10 +110,12 @@ struct MemFiles : FilePort {
   std::vector<std::u16string> dirs;
   std::vector<std::u16string> writes;  // paths, in order
   bool failWrites = false;
+  std::set<std::u16string> unreadable;  // files that exist but cannot be opened
   std::u16string AppDataDir() override { return appData; }
   void CreateDirectories(std::u16string_view p) override { dirs.emplace_back(p); }
   bool FileExists(std::u16string_view p) override { return files.count(std::u16string(p)) > 0; }
   std::optional<std::vector<std::uint8_t>> ReadFile(std::u16string_view p) override {
+    if (unreadable.count(std::u16string(p))) throw Error(u"Cannot open file \"" + std::u16string(p) + u"\".");
     auto it = files.find(std::u16string(p));
     if (it == files.end()) return std::nullopt;
     return it->second;

@@ -123,7 +123,7 @@ TEST(Commands, UsageBoxAndPages) {
   EXPECT_TRUE(rig.files.writes.empty());
 }
 
-TEST(Menu, SeventeenItemsInOrder) {
+TEST(Menu, EighteenItemsInOrder) {
   Rig rig;
   ClockModel& f = rig.Start();
   std::vector<std::u16string> captions;
@@ -134,7 +134,7 @@ TEST(Menu, SeventeenItemsInOrder) {
   const std::vector<std::u16string> want = {
       u"使用说明", u"-", u"切换颜色", u"切换字体", u"-", u"显示格式：2023-09-10 周日 11:58:15",
       u"显示格式：11:58:15", u"显示格式：15（只显示秒钟）", u"-",
-      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"网络校时", u"开机启动",
+      u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)", u"显示手续费", u"显示交易时段", u"网络校时", u"开机启动",
       u"veltrano(www.veltrano.example)-更多期货小工具", u"期货手续费列表（每天与交易所同步更新）", u"-",
       u"退出时钟"};
   EXPECT_EQ(captions, want);

@@ -18,12 +18,41 @@ TEST(LayOutLabels, GeometryForEachVisibilityCase) {
       {true, 29 * 8, true, 29 * 8 + 5, 48 + 20 + 16 + 15},  // a wider note widens the window
   };
   for (const auto& c : cases) {
-    const LabelLayout l = LayOutLabels({192, 48}, {60, 20}, {c.noteWidth, 16}, c.feeShown, c.noteShown);
+    const LabelLayout l = LayOutLabels({192, 48}, {60, 20}, {0, 0}, {c.noteWidth, 16}, c.feeShown, false, c.noteShown);
     EXPECT_EQ(l.window, (Size{c.w, c.h})) << c.feeShown << c.noteWidth << c.noteShown;
     // The fee is as wide as the time and right under it; the note 10 px below the fee.
     EXPECT_EQ(l.fee, (Point{0, 48}));
     EXPECT_EQ(l.feeWidth, 192);
     EXPECT_EQ(l.feeNote, (Point{0, 48 + 20 + 10}));
+  }
+}
+
+TEST(LayOutLabels, TradingLineUnderTheFee) {
+  // The time 192 x 48, the fee 20 px high, the trading line's box 20 px high, the note 16 px high.
+  struct Case {
+    const char* what;
+    int lineWidth, noteWidth;
+    bool feeShown, lineShown, noteShown;
+    Point line, note;
+    Size window;
+  };
+  const Case cases[] = {
+      {"narrower than the time: centred under it", 150, 120, true, true, false, {21, 68}, {0, 98}, {197, 88}},
+      {"wider than the time: the window grows", 230, 120, true, true, false, {0, 68}, {0, 98}, {235, 88}},
+      {"the note comes under the line", 150, 120, true, true, true, {21, 68}, {0, 98}, {197, 88 + 16 + 15}},
+      {"a wider note widens the window; the line stays", 150, 300, true, true, true, {21, 68}, {0, 98}, {305, 119}},
+      {"no line without the fee", 150, 120, false, true, false, {}, {0, 78}, {197, 48}},
+      {"switched off", 150, 120, true, false, false, {}, {0, 78}, {197, 68}},
+  };
+  for (const Case& c : cases) {
+    const LabelLayout l = LayOutLabels({192, 48}, {60, 20}, {c.lineWidth, 20}, {c.noteWidth, 16}, c.feeShown,
+                                       c.lineShown, c.noteShown);
+    if (c.lineShown && c.feeShown) {
+      EXPECT_EQ(l.tradingLine, c.line) << c.what;
+    }
+    EXPECT_EQ(l.feeNote, c.note) << c.what;
+    EXPECT_EQ(l.window, c.window) << c.what;
+    EXPECT_EQ(l.fee, (Point{0, 48})) << c.what;
   }
 }
 

@@ -45,6 +45,7 @@ ClockModel::ClockModel(const Ports& ports, std::u16string siteHost)
       timeLabel_(ports.measurer),
       feeLabel_(ports.measurer),
       feeNoteLabel_(ports.measurer),
+      tradingLabel_(ports.measurer),
       bounds_(kDesignBounds),
       formatCaptions_{u"显示格式：2023-09-10 周日 11:58:15", u"显示格式：11:58:15",
                       u"显示格式：15（只显示秒钟）"} {
@@ -68,11 +69,17 @@ ClockModel::ClockModel(const Ports& ports, std::u16string siteHost)
   feeNoteLabel_.SetFont(DesignFont(8, clHighlight));
   feeNoteLabel_.SetCaption(u"");
 
+  // Not in the design: the trading line takes the fee's font when the labels are laid out.
+  tradingLabel_.transparent = true;
+  tradingLabel_.visible = false;
+  tradingLabel_.SetFont(DesignFont(8, clWindowText));
+
   // The design is drawn at 96 dpi; the fonts keep their point sizes at the window's dpi.
   if (const int dpi = ports_.window ? ports_.window->Dpi() : 96; dpi != 96) {
     timeLabel_.SetPixelsPerInch(dpi);
     feeLabel_.SetPixelsPerInch(dpi);
     feeNoteLabel_.SetPixelsPerInch(dpi);
+    tradingLabel_.SetPixelsPerInch(dpi);
   }
 }
 
@@ -193,6 +200,7 @@ void ClockModel::OnDpiChanged(int dpi, Point suggestedTopLeft) {
   timeLabel_.SetPixelsPerInch(dpi);
   feeLabel_.SetPixelsPerInch(dpi);
   feeNoteLabel_.SetPixelsPerInch(dpi);
+  tradingLabel_.SetPixelsPerInch(dpi);
   ports_.window->SetBounds(bounds_);
   Guarded([&] { ArrangeLabels(); });
 }

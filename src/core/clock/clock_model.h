@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/clock/names.h"
+#include "core/sessions/trading_line.h"
 #include "core/ports.h"
 #include "core/ui/error.h"
 #include "core/ui/label.h"
@@ -27,7 +28,7 @@ extern const std::u16string_view kStartWithWindowsFailedPattern;  // "%s": the s
 // The context menu's commands, in menu order.
 enum class Command {
   ShowUsage, PickColor, PickFont, FormatDate, FormatTime, FormatSeconds, Transparent, ShowFee,
-  NetTime, StartWithWindows, OpenSite, OpenFeeList, Exit
+  ShowTradingLine, NetTime, StartWithWindows, OpenSite, OpenFeeList, Exit
 };
 
 // One line of the context menu; a line without a command is a separator (caption "-").
@@ -122,6 +123,8 @@ class ClockModel {
   const Label& TimeLabel() const { return timeLabel_; }
   const Label& FeeLabel() const { return feeLabel_; }
   const Label& FeeNoteLabel() const { return feeNoteLabel_; }
+  // The trading line under the fee: where the fee's contract trades now and what comes next.
+  const Label& TradingLineLabel() const { return tradingLabel_; }
   Color Background() const { return background_; }
   const Layering& WindowLayering() const { return layering_; }
   Rect Bounds() const { return bounds_; }
@@ -134,6 +137,7 @@ class ClockModel {
   bool Transparent() const { return transparent_; }
   bool ShowsFee() const { return showFee_; }
   bool UsesNetTime() const { return netTime_; }
+  bool ShowsTradingLine() const { return showTradingLine_; }
   // Whether the start-up entry starts this program, as read when the menu last opened or set since.
   bool StartsWithWindows() const { return startsWithWindows_; }
   // While the clock flashes: the time is drawn reversed in the phases when this is true, its colour
@@ -171,6 +175,12 @@ class ClockModel {
   void SelectFormat(FormatSwitches switches, std::u16string_view format);
   void ToggleNetTime();
   void SetNetTimeLine(const std::u16string& line);
+
+  // trading_display.cpp: the trading line and the time's tooltip
+  void ToggleTradingLine();
+  void LoadHolidayFile();
+  void UpdateTradingLine();
+  void ComposeTooltip();
 
   // layout.cpp
   void ArrangeLabels();
@@ -214,7 +224,9 @@ class ClockModel {
   Label timeLabel_;
   Label feeLabel_;
   Label feeNoteLabel_;
+  Label tradingLabel_;
   TooltipStyle tooltip_;
+  std::u16string netTimeLine_;  // the tooltip's line on the network time; empty: none
 
   Rect bounds_;
   Color background_ = clWhite;
@@ -222,6 +234,7 @@ class ClockModel {
   bool transparent_ = false;
   bool showFee_ = true;
   bool netTime_ = false;  // the time is corrected by the network time
+  bool showTradingLine_ = false;
   bool startsWithWindows_ = false;  // the start-up entry starts this program
   FormatSwitches formats_;
   std::u16string format_;
@@ -233,6 +246,13 @@ class ClockModel {
   struct FeeLine {
     std::u16string shownContract;  // whose two-field reply is on display; empty at start
   } fee_;
+
+  struct TradingDisplay {
+    TradingLine line;
+    bool holidaysLoaded = false;         // holidays.txt was looked for since the switch went on
+    std::uint64_t laidOutGeneration = 0;  // the line's phase the labels were last laid out for
+    int reservedWidth = 0;               // the widest the line gets in that phase
+  } trading_;
 
   struct Pointer {
     bool overTime = false;

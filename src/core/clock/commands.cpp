@@ -26,6 +26,7 @@ constexpr MenuLine kMenuLines[] = {
     {std::nullopt, u"-"},
     {Command::Transparent, u"底色透明(选中后，录屏软件可能无法录制此悬浮时间)"},
     {Command::ShowFee, u"显示手续费"},
+    {Command::ShowTradingLine, u"显示交易时段"},
     {Command::NetTime, u"网络校时"},
     {Command::StartWithWindows, u"开机启动"},
     {Command::OpenSite, u""},
@@ -47,6 +48,7 @@ void ClockModel::OnCommand(Command command) {
       case Command::FormatSeconds: SelectFormat({.secondsOnly = true}, kFormatSeconds); break;
       case Command::Transparent: ToggleTransparent(); break;
       case Command::ShowFee: ToggleFee(); break;
+      case Command::ShowTradingLine: ToggleTradingLine(); break;
       case Command::NetTime: ToggleNetTime(); break;
       case Command::StartWithWindows: ToggleStartWithWindows(); break;
       case Command::OpenSite: ports_.browser->Open(ToolsPageAddress(siteHost_)); break;
@@ -71,6 +73,7 @@ std::vector<MenuEntry> ClockModel::Menu() const {
           break;
         case Command::Transparent: entry.checked = transparent_; break;
         case Command::ShowFee: entry.checked = showFee_; break;
+        case Command::ShowTradingLine: entry.checked = showTradingLine_; break;
         case Command::NetTime: entry.checked = netTime_; break;
         case Command::StartWithWindows: entry.checked = startsWithWindows_; break;
         case Command::OpenSite: entry.caption = u"veltrano(" + siteHost_ + u")-更多期货小工具"; break;

@@ -31,12 +31,14 @@ void ClockModel::OnFeeResult(const FeePollResult& result) {
       fee_.shownContract = result.code;
       break;
   }
+  UpdateTradingLine();
   Guarded([&] { ArrangeLabels(); });
 }
 
 void ClockModel::ToggleFee() {
   showFee_ = !showFee_;
   feeLabel_.visible = showFee_;
+  UpdateTradingLine();
   SaveAll();
 }
 

@@ -14,20 +14,27 @@ constexpr int kNoteExtra = 15;  // below the note, when it is shown
 constexpr int kFeeFontSizePt = 10;
 }  // namespace
 
-LabelLayout LayOutLabels(Size time, Size fee, Size feeNote, bool feeShown, bool noteShown) {
+LabelLayout LayOutLabels(Size time, Size fee, Size tradingLine, Size feeNote, bool feeShown,
+                         bool tradingLineShown, bool noteShown) {
   LabelLayout out;
+  tradingLineShown = tradingLineShown && feeShown;
+  const int lineHeight = tradingLineShown ? tradingLine.height : 0;
+  // The time is never cut: the window is at least as wide as the time, and as the trading line's
+  // box, whose place does not move while the pointer brings the note up and takes it away.
+  const int contentWidth = std::max(time.width, tradingLineShown ? tradingLine.width : 0);
   out.fee = {0, time.height};
   out.feeWidth = time.width;
-  out.feeNote = {0, time.height + fee.height + kNoteGap};
-  out.window = {time.width + kRightMargin, time.height};
+  out.tradingLine = {(contentWidth - tradingLine.width) / 2, time.height + fee.height};
+  out.feeNote = {0, time.height + fee.height + lineHeight + kNoteGap};
+  out.window = {contentWidth + kRightMargin, time.height};
   if (!feeShown) return out;
   if (noteShown) {
-    out.window.height = time.height + fee.height + feeNote.height + kNoteExtra;
+    out.window.height = time.height + fee.height + lineHeight + feeNote.height + kNoteExtra;
     // Never narrower than the time: the time is not cut off, and the pointer that rests on the fee
     // stays inside the window (a window shrinking from under it would hide the note at once).
-    out.window.width = std::max(feeNote.width, time.width) + kRightMargin;
+    out.window.width = std::max(feeNote.width, contentWidth) + kRightMargin;
   } else {
-    out.window.height = time.height + fee.height;
+    out.window.height = time.height + fee.height + lineHeight;
   }
   return out;
 }
@@ -38,12 +45,28 @@ void ClockModel::ArrangeLabels() {
   feeLabel_.SetFontSize(kFeeFontSizePt);
   feeLabel_.color = timeLabel_.color;
   const bool feeShown = feeLabel_.visible && !feeLabel_.Caption().empty();
+  // The trading line is in the fee's font and colours; its box is the widest its phase's text can
+  // get, so the countdown never changes the window's size.
+  tradingLabel_.SetFont(feeLabel_.GetFont());
+  tradingLabel_.color = feeLabel_.color;
+  tradingLabel_.visible = feeShown && trading_.line.Shown();
+  trading_.reservedWidth = 0;
+  if (tradingLabel_.visible) {
+    for (const std::u16string& sample : trading_.line.WidthSamples()) {
+      trading_.reservedWidth = std::max(trading_.reservedWidth, ports_.measurer->Measure(tradingLabel_.GetFont(), sample).width);
+    }
+  }
+  trading_.laidOutGeneration = trading_.line.Generation();
   const LabelLayout layout =
       LayOutLabels({timeLabel_.Width(), timeLabel_.Height()}, {feeLabel_.Width(), feeLabel_.Height()},
-                   {feeNoteLabel_.Width(), feeNoteLabel_.Height()}, feeShown, feeNoteLabel_.visible);
+                   {trading_.reservedWidth, tradingLabel_.Height()}, {feeNoteLabel_.Width(), feeNoteLabel_.Height()},
+                   feeShown, tradingLabel_.visible, feeNoteLabel_.visible);
   feeLabel_.left = layout.fee.x;
   feeLabel_.top = layout.fee.y;
   feeLabel_.SetWidth(layout.feeWidth);
+  tradingLabel_.left = layout.tradingLine.x;
+  tradingLabel_.top = layout.tradingLine.y;
+  tradingLabel_.SetWidth(trading_.reservedWidth);
   feeNoteLabel_.left = layout.feeNote.x;
   feeNoteLabel_.top = layout.feeNote.y;
   SetBounds({bounds_.left, bounds_.top, bounds_.left + layout.window.width, bounds_.top + layout.window.height});

@@ -23,6 +23,7 @@ constexpr char16_t kKeyTransparent[] = u"menutouming";
 constexpr char16_t kKeyColor[] = u"lblcolor";
 constexpr char16_t kKeyFontSize[] = u"fontsize";
 constexpr char16_t kKeyNetTime[] = u"nettime";
+constexpr char16_t kKeyTradingLine[] = u"session";
 constexpr int kDefaultFontSize = 24;
 
 // The profile as it stands on disk; a missing or unreadable file reads as empty.
@@ -52,6 +53,7 @@ void ClockModel::LoadSettings() {
   showFee_ = ini.ReadBool(kSection, kKeyShowFee, true);
   transparent_ = ini.ReadBool(kSection, kKeyTransparent, false);
   netTime_ = ini.ReadBool(kSection, kKeyNetTime, false);
+  showTradingLine_ = ini.ReadBool(kSection, kKeyTradingLine, false);
   timeLabel_.SetFontSize(ini.ReadInteger(kSection, kKeyFontSize, kDefaultFontSize));
   const std::u16string color = ini.ReadString(kSection, kKeyColor, ColorToText(timeLabel_.GetFont().color));
   timeLabel_.SetFontColor(TextToColor(color));
@@ -77,9 +79,12 @@ void ClockModel::SaveSettings() {
   ini.Write(kSection, kKeyTransparent, onOff(transparent_));
   ini.Write(kSection, kKeyColor, ColorToText(timeLabel_.GetFont().color));
   ini.Write(kSection, kKeyFontSize, IntToText(timeLabel_.GetFont().Size()));
-  // A key the first versions did not have: written once it is on, so a file of a clock that never
-  // used it stays as it was.
+  // Keys the first versions did not have: written once they are on, so a file of a clock that never
+  // used them stays as it was.
   if (netTime_ || ini.Read(kSection, kKeyNetTime)) ini.Write(kSection, kKeyNetTime, onOff(netTime_));
+  if (showTradingLine_ || ini.Read(kSection, kKeyTradingLine)) {
+    ini.Write(kSection, kKeyTradingLine, onOff(showTradingLine_));
+  }
   // Written beside the old file and swapped in whole: a failed write leaves the old file intact.
   ports_.files->ReplaceFile(path, ini.Bytes(), u"Unable to write to %s", u"Unable to write to %s");
 }

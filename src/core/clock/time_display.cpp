@@ -18,6 +18,7 @@ void ClockModel::OnSecond() {
     Guarded([&] { ArrangeLabels(); });
     laidOutFormat_ = format_;
   }
+  UpdateTradingLine();
 }
 
 void ClockModel::SelectFormat(FormatSwitches switches, std::u16string_view format) {
@@ -75,11 +76,8 @@ void ClockModel::OnNetTimeUpdate(const std::u16string& statusLine) {
 }
 
 void ClockModel::SetNetTimeLine(const std::u16string& line) {
-  std::u16string text(kUsageText);
-  if (!line.empty()) text += u"\r" + line;
-  if (!tooltip_.shown || tooltip_.text == text) return;
-  tooltip_.text = std::move(text);
-  ports_.window->Invalidate();
+  netTimeLine_ = line;
+  ComposeTooltip();
 }
 
 }  // namespace clk
