@@ -284,7 +284,8 @@ void ClockWindow::Paint(HDC dc) {
   unique_hbrush back(::CreateSolidBrush(ToColorRef(model_->Background())));
   ::FillRect(mem.get(), &client, back.get());
   ::SetBkMode(mem.get(), TRANSPARENT);
-  for (const Label* label : {&model_->TimeLabel(), &model_->FeeLabel(), &model_->FeeNoteLabel()}) {
+  for (const Label* label :
+       {&model_->TimeLabel(), &model_->FeeLabel(), &model_->TradingLineLabel(), &model_->FeeNoteLabel()}) {
     if (!label->visible) continue;
     RECT r = ToRect(label->Bounds());
     Color fill = label->color, text = label->GetFont().color;

@@ -15,8 +15,8 @@ ini=$(settings_ini)
 fnt=$(font_file)
 
 # Selectable items from the top (separators are skipped by the arrow keys).
-ITEM_USAGE=1 ITEM_COLOUR=2 ITEM_FONT=3 ITEM_SECONDS=6 ITEM_TRANSPARENT=7 ITEM_FEE=8 ITEM_NET_TIME=9
-ITEM_START_WITH_WINDOWS=10 ITEM_TOOLS=11 ITEM_FEE_LIST=12 ITEM_EXIT=13
+ITEM_USAGE=1 ITEM_COLOUR=2 ITEM_FONT=3 ITEM_SECONDS=6 ITEM_TRANSPARENT=7 ITEM_FEE=8 ITEM_TRADING_LINE=9
+ITEM_NET_TIME=10 ITEM_START_WITH_WINDOWS=11 ITEM_TOOLS=12 ITEM_FEE_LIST=13 ITEM_EXIT=14
 
 # Right click at X Y; the menu must open with its top-left corner at the pointer.
 open_menu() {

@@ -40,7 +40,7 @@ assert_eq 0 "$(time_requests)" "requests to the time server without the switch"
 # --- 2. Switched on in the menu: written, and the server is asked -----------------------------------
 start_clock
 wait_window Tclockform >/dev/null
-probe menu-command Tclockform 9 >/dev/null || fail "the network time switch could not be chosen"
+probe menu-command Tclockform 10 >/dev/null || fail "the network time switch could not be chosen"
 _switched() { ini_has nettime=1; }
 wait_until "$WAIT_S" _switched || fail "nettime=1 was not written"
 wait_until "$WAIT_S" time_requests_at_least 4 || fail "no burst of requests after the switch: $(time_requests)"

@@ -9,7 +9,7 @@ source "$CLOCK_SOURCE_DIR/tests/harness/lib.sh"
 
 # Selectable items from the top (separators are skipped): 使用说明 1, 切换颜色 2, 切换字体 3, the
 # three formats 4-6, 底色透明 7, 显示手续费 8, 网络校时 9, 开机启动 10.
-ITEM_START_WITH_WINDOWS=10
+ITEM_START_WITH_WINDOWS=11
 RUN_KEY='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 VALUE='veltrano clock'
 

@@ -1,6 +1,9 @@
 // The Win32 ports that touch real files, fonts and the clock.
 #include <gtest/gtest.h>
 #include <windows.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <tlhelp32.h>
 #include <objbase.h>
 
@@ -396,6 +399,37 @@ TEST(SystemTimeSource, LocalTimeAndLocale) {
   EXPECT_STREQ(locale, L"zh-CN");
   EXPECT_EQ(l.shortDayNames[0], u"周日");
   EXPECT_EQ(l.timeSeparator, u":");
+}
+
+// The wall time the clock shows is the PC's zone; the UTC instant (the trading line runs on it) is the
+// same moment. CTest runs this also under TZ=Etc/GMT+5 and TZ=Asia/Tokyo, naming the zone's offset in
+// CLOCK_TEST_UTC_OFFSET_MINUTES: a PC in UTC-5 or UTC+9 gives the same instant.
+TEST(SystemTimeSource, WallTimeAndUtcAreOneInstant) {
+  SystemTimeSource clock;
+  const std::int64_t before = clock.UtcTicks();
+  const LocalTime wall = clock.Now();
+  const std::int64_t after = clock.UtcTicks();
+  SYSTEMTIME st{};
+  st.wYear = static_cast<WORD>(wall.year);
+  st.wMonth = static_cast<WORD>(wall.month);
+  st.wDay = static_cast<WORD>(wall.day);
+  st.wHour = static_cast<WORD>(wall.hour);
+  st.wMinute = static_cast<WORD>(wall.minute);
+  st.wSecond = static_cast<WORD>(wall.second);
+  st.wMilliseconds = static_cast<WORD>(wall.millisecond);
+  FILETIME ft;
+  ASSERT_TRUE(::SystemTimeToFileTime(&st, &ft));
+  const std::int64_t wallTicks = static_cast<std::int64_t>((static_cast<std::uint64_t>(ft.dwHighDateTime) << 32) |
+                                                           ft.dwLowDateTime);
+  // The wall time less the zone's offset lies between the two readings (to the millisecond).
+  constexpr std::int64_t kMinute = 600'000'000, kMs = 10'000;
+  const std::int64_t offsetMinutes = std::llround(static_cast<double>(wallTicks - before) / kMinute);
+  const std::int64_t instant = wallTicks - offsetMinutes * kMinute;
+  EXPECT_GE(instant, before - kMs);
+  EXPECT_LE(instant, after);
+  if (const char* expected = std::getenv("CLOCK_TEST_UTC_OFFSET_MINUTES")) {
+    EXPECT_EQ(offsetMinutes, std::atoi(expected)) << "TZ=" << (std::getenv("TZ") ? std::getenv("TZ") : "");
+  }
 }
 
 }  // namespace

@@ -150,9 +150,9 @@ TEST(PopupMenu, ItemsOrderCaptionsChecksAndNoAccessKeys) {
   std::vector<MenuEntry> entries = f.Menu();
   entries[0].caption = u"A&B";
   unique_hmenu menu = BuildPopupMenu(entries);
-  ASSERT_EQ(::GetMenuItemCount(menu.get()), 17);
-  const std::set<int> separators{1, 4, 8, 15};
-  for (int i = 0; i < 17; ++i) {
+  ASSERT_EQ(::GetMenuItemCount(menu.get()), 18);
+  const std::set<int> separators{1, 4, 8, 16};
+  for (int i = 0; i < 18; ++i) {
     MENUITEMINFOW mii{};
     wchar_t text[256] = {};
     mii.cbSize = sizeof mii;
