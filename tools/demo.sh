@@ -5,16 +5,20 @@
 #
 # With $DISPLAY set everything runs there (Wine prefix: ~/.wine or $WINEPREFIX) until the clock is
 # closed (its context menu: 退出时钟). Without a display it runs in a private Xvfb session
-# (tests/harness/session.sh), takes four pictures, prints their paths and stops everything:
+# (tests/harness/session.sh), takes five pictures, prints their paths and stops everything:
 #   clock.png             the clock over the terminal, with the fee under the time
 #   fee-description.png   the fee's description, shown while the pointer rests on the fee
 #   context-menu.png      the context menu (right click)
 #   see-through.png       the clock switched to its transparent background over a chart
 #                         (tools/demo/chart.py), with a compositing manager (xcompmgr) blending it
+#   trading-line.png      the trading line under the fee (显示交易时段 and 网络校时 switched on, the
+#                         stand-in time server moving the clock to a little before a bell of the
+#                         contract's market, as the end-to-end test does: tests/e2e/trading_bell.py)
 # cropped to the clock, in DIR (default build/demo/screenshots; `--shots docs/` renews the README's),
 # and the whole screen of each in build/demo/screenshots/full-*.png.
 #
-# CLOCK_DEMO_FEE_HOST (default 127.0.0.1:18939, preset demo) moves the fee service to another port.
+# CLOCK_DEMO_FEE_HOST (default 127.0.0.1:18939, preset demo) moves the fee service to another port,
+# CLOCK_DEMO_TIME_HOST (default 127.0.0.1:18199) the time server.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -27,12 +31,14 @@ while (($#)); do
   esac
 done
 fee_host=${CLOCK_DEMO_FEE_HOST:-127.0.0.1:18939}
+time_host=${CLOCK_DEMO_TIME_HOST:-127.0.0.1:18199}
 contracts=(rb2410 ag2412 cu2501 IF2412)
 switch_seconds=4
 
 bash tools/deps.sh
 mkdir -p build
-cmake --preset demo ${CLOCK_DEMO_FEE_HOST:+-DCLOCK_FEE_HOST=$CLOCK_DEMO_FEE_HOST} >build/demo-configure.log 2>&1 ||
+cmake --preset demo ${CLOCK_DEMO_FEE_HOST:+-DCLOCK_FEE_HOST=$CLOCK_DEMO_FEE_HOST} \
+  ${CLOCK_DEMO_TIME_HOST:+-DCLOCK_TIME_HOST=$CLOCK_DEMO_TIME_HOST} >build/demo-configure.log 2>&1 ||
   { cat build/demo-configure.log; exit 1; }
 cmake --build --preset demo
 build=$root/build/demo
@@ -67,6 +73,7 @@ requests() { find "$run/fee-requests" -name '*.http' 2>/dev/null | wc -l; }
 requests_at_least() { (($(requests) >= $1)); }
 
 fee=
+time_server=
 terminal=
 clock=
 chart=
@@ -83,6 +90,7 @@ cleanup() {
   fi
   [[ -n $terminal ]] && { wait_until 5 eval '! alive "$terminal"' || kill "$terminal"; }
   [[ -n $fee ]] && kill "$fee" 2>/dev/null
+  [[ -n $time_server ]] && kill "$time_server" 2>/dev/null
   wait 2>/dev/null
   ((session_started)) && bash tests/harness/session.sh stop "$build"
 }
@@ -175,8 +183,28 @@ xdotool key Escape
 probe gone '#32768' 5000 >/dev/null || true
 park_pointer
 
+# The trading line: the stand-in time server moves the clock to a little before a bell of the
+# contract's market (the nearest one the clock can be moved to), and both switches go on.
+eval "$(python3 tests/e2e/trading_bell.py 20 "$(date +%s.%N)")"
+python3 tests/fixtures/sntp_server.py --port "${time_host##*:}" --shift "$SHIFT_S" </dev/null >"$run/sntp.out" 2>"$run/sntp.err" &
+time_server=$!
+wait_until 30 grep -q '^ready ' "$run/sntp.out" || die "the time server did not start: $(cat "$run/sntp.err")"
+before=$(requests)
+terminal_set "contract=$CODE" "$terminal_rect"
+wait_until 15 requests_at_least $((before + 1)) || die "no fee request for $CODE"
+probe menu-command Tclockform 10 >/dev/null || die "the network time switch could not be chosen"  # 网络校时
+probe menu-command Tclockform 9 >/dev/null || die "the trading line switch could not be chosen"   # 显示交易时段
+line_shown() { (($(height "$(clock_rect)") > h1)); }
+wait_until 15 line_shown || die "no trading line under the fee: $(clock_rect)"
+sleep 3  # the network time's first measurement, and a background match
+read -r L T R B <<<"$(clock_rect)"
+full_shot trading-line >/dev/null
+paths+=("$(crop trading-line "$((terminal_left + 84))" "$((T - 20))" "$((R + 60))" "$((B + 10))" 80)")
+probe menu-command Tclockform 9 >/dev/null || true  # off again for the rest of the demo
+probe menu-command Tclockform 10 >/dev/null || true
+
 # The terminal moves on to the other contracts, one every few seconds, and the fee follows.
-n=1
+n=$(requests)
 for contract in "${contracts[@]:1}"; do
   n=$((n + 1))
   terminal_set "contract=$contract" "$terminal_rect"

@@ -15,6 +15,8 @@ void TradingLine::SetHolidayFile(std::optional<std::span<const std::uint8_t>> by
 }
 
 bool TradingLine::SetContract(std::u16string_view contractCode) {
+  if (contractCode == contract_) return false;  // the same contract each second: no lookup
+  contract_ = contractCode;
   const Product* product = FindProduct(contractCode);
   if (product == product_) return false;
   product_ = product;

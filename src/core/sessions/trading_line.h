@@ -46,6 +46,7 @@ class TradingLine {
 
   std::optional<HolidayFile> holidayFile_;
   TradingCalendar calendar_;
+  std::u16string contract_;
   const Product* product_ = nullptr;
   std::optional<std::int64_t> now_;       // the last time given
   std::optional<TradingStatus> status_;  // for product_ at workedOutAt_
