@@ -185,7 +185,7 @@ park_pointer
 
 # The trading line: the stand-in time server moves the clock to a little before a bell of the
 # contract's market (the nearest one the clock can be moved to), and both switches go on.
-eval "$(python3 tests/e2e/trading_bell.py 20 "$(date +%s.%N)")"
+eval "$(python3 tests/e2e/trading_bell.py 25 "$(date +%s.%N)")"
 python3 tests/fixtures/sntp_server.py --port "${time_host##*:}" --shift "$SHIFT_S" </dev/null >"$run/sntp.out" 2>"$run/sntp.err" &
 time_server=$!
 wait_until 30 grep -q '^ready ' "$run/sntp.out" || die "the time server did not start: $(cat "$run/sntp.err")"
@@ -194,9 +194,12 @@ terminal_set "contract=$CODE" "$terminal_rect"
 wait_until 15 requests_at_least $((before + 1)) || die "no fee request for $CODE"
 probe menu-command Tclockform 10 >/dev/null || die "the network time switch could not be chosen"  # 网络校时
 probe menu-command Tclockform 9 >/dev/null || die "the trading line switch could not be chosen"   # 显示交易时段
-line_shown() { (($(height "$(clock_rect)") > h1)); }
-wait_until 15 line_shown || die "no trading line under the fee: $(clock_rect)"
-sleep 3  # the network time's first measurement, and a background match
+# The line on the corrected time: the text trading_bell.py expects before the bell (or, with no
+# bell within reach, the closed line), in the fee's font.
+expected=${BELL:+$BEFORE}
+probe screen-text Tclockform 微软雅黑 10 "${expected:-$CLOSED}" --timeout 20000 >/dev/null ||
+  die "no trading line \"${expected:-$CLOSED}\" under the fee: $(full_shot no-trading-line)"
+sleep 1.5  # a background match
 read -r L T R B <<<"$(clock_rect)"
 full_shot trading-line >/dev/null
 paths+=("$(crop trading-line "$((terminal_left + 84))" "$((T - 20))" "$((R + 60))" "$((B + 10))" 80)")

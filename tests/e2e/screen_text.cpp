@@ -216,9 +216,10 @@ int ScreenTextCommand(const std::vector<std::wstring>& a, void (*out)(const std:
   const DWORD start = GetTickCount();
   int looks = 0;
   for (;;) {
-    HWND window = FindWindowW(cls.c_str(), nullptr);
+    HWND window = FindWindowExW(nullptr, nullptr, cls.c_str(), nullptr);
+    while (window && !IsWindowVisible(window)) window = FindWindowExW(nullptr, window, cls.c_str(), nullptr);
     RECT r{};
-    if (window && IsWindowVisible(window) && GetWindowRect(window, &r) && r.right > r.left && r.bottom > r.top) {
+    if (window && GetWindowRect(window, &r) && r.right > r.left && r.bottom > r.top) {
       ++looks;
       const long long at = UnixMsNow();
       HDC screen = GetDC(nullptr);

@@ -85,7 +85,8 @@ if [[ -n $BELL ]]; then
   ((delay > -150 && delay < 1000)) || fail "the phase changed ${delay} ms from the bell"
   screenshot trading-line-after >/dev/null
 else
-  sees "$CLOSED" --timeout $((WAIT_S * 1000)) >/dev/null || fail "the line does not read \"$CLOSED\": $(screenshot closed)"
+  out=$(sees "$CLOSED" --timeout $((WAIT_S * 1000))) ||
+    fail "the line does not read \"$CLOSED\" ($(tr '\n' ' ' <<<"$out")): $(screenshot closed)"
   screenshot trading-line >/dev/null
 fi
 

@@ -6,6 +6,7 @@ just before and just after it.
 
   trading_bell.py LEAD_S [NOW_UNIX]
 
+A bell that ends a session (a break, lunch, the close) is taken before one that opens the market.
 Prints shell assignments: BELL (Unix seconds), SHIFT_S (the stand-in's shift that puts the clock
 LEAD_S seconds before the bell at NOW), CODE (the contract), BEFORE (the line's text before the bell,
 up to the countdown's seconds), AFTER (the start of the line's text after it); or, when no bell lies
@@ -90,7 +91,8 @@ def main():
     today = dt.datetime.fromtimestamp(now, BEIJING).date()
     reachable = [b for b in bells(today) if abs(b[0] - lead - now) < REACH_S]
     if reachable:
-        bell, code, before, after = min(reachable, key=lambda b: abs(b[0] - lead - now))
+        # A bell that ends a session first (the line counts a session down), else the nearest.
+        bell, code, before, after = min(reachable, key=lambda b: (b[2].startswith("休市"), abs(b[0] - lead - now)))
         print(f"BELL={bell}\nSHIFT_S={bell - lead - now:.3f}\nCODE={code}\nBEFORE='{before}'\nAFTER='{after}'")
         return
     # No bell within a day: the market stays closed until the next open, which the line names (or
