@@ -5,7 +5,8 @@
 # anything failed; the last line sums up the tests run.
 #
 # Environment: CLOCK_FUZZ_SECONDS (default 20) is how long each fuzz target runs; CLOCK_TEST_FEE_HOST
-# (default 127.0.0.1:18931) is where the test builds look for the local fee service.
+# (default 127.0.0.1:18931) is where the test builds look for the local fee service, CLOCK_TEST_TIME_HOST
+# (default 127.0.0.1:18123) for the local time server.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -93,8 +94,11 @@ fuzz() {
 }
 
 cross_build() {
-  # CLOCK_TEST_FEE_HOST moves the local fee service to another port (two work trees testing at once).
-  cmake --preset cross-test ${CLOCK_TEST_FEE_HOST:+-DCLOCK_FEE_HOST=$CLOCK_TEST_FEE_HOST} >"$logs/cross-configure.log" 2>&1 || { cat "$logs/cross-configure.log"; return 1; }
+  # CLOCK_TEST_FEE_HOST and CLOCK_TEST_TIME_HOST move the local services to other ports (two work trees
+  # testing at once).
+  cmake --preset cross-test ${CLOCK_TEST_FEE_HOST:+-DCLOCK_FEE_HOST=$CLOCK_TEST_FEE_HOST} \
+    ${CLOCK_TEST_TIME_HOST:+-DCLOCK_TIME_HOST=$CLOCK_TEST_TIME_HOST} >"$logs/cross-configure.log" 2>&1 ||
+    { cat "$logs/cross-configure.log"; return 1; }
   cmake --build --preset cross-test
 }
 
