@@ -65,7 +65,8 @@ bool SeeThroughFrame::Compose(const ClockModel& model, int width, int height, CO
 
   // As the opaque painting: the background, then each label's own background and its text.
   Fill(RECT{0, 0, width, height}, ToColorRef(model.Background()), seeThrough);
-  for (const Label* label : {&model.TimeLabel(), &model.FeeLabel(), &model.FeeNoteLabel()}) {
+  for (const Label* label :
+       {&model.TimeLabel(), &model.FeeLabel(), &model.TradingLineLabel(), &model.FeeNoteLabel()}) {
     if (!label->visible) continue;
     COLORREF fill = ToColorRef(label->color), text = ToColorRef(label->GetFont().color);
     // A second start's flash: the time reversed.

@@ -113,6 +113,20 @@ TEST_F(SeeThrough, TheTimeAndTheFeeAreTextOnATransparentPicture) {
   EXPECT_EQ(offLabelsShown, 0);
 }
 
+TEST_F(SeeThrough, TheTradingLineIsTextOnTheTransparentPicture) {
+  Model().OnFeeResult({u"rb2605", u"3.5元|螺纹钢2605"});
+  Model().OnCommand(Command::ShowTradingLine);
+  const Label& line = Model().TradingLineLabel();
+  ASSERT_TRUE(line.visible);
+  SwitchOn();
+  const SeeThroughFrame& picture = *window->SeeThroughPicture();
+  ASSERT_EQ(picture.Height(), WindowRect().bottom - WindowRect().top) << "the window grew for the line";
+  const PixelCounts n = Count(picture, line.Bounds(), ToColorRef(line.GetFont().color));
+  EXPECT_EQ(n.notPremultiplied, 0);
+  EXPECT_EQ(n.other, 0);
+  EXPECT_GT(n.opaqueText + n.partialText, 20);
+}
+
 TEST_F(SeeThrough, TheFeeDescriptionUnderThePointerIsTextInItsOwnColor) {
   Model().OnFeeResult({u"rb2410", u"3.7元|螺纹钢2410 开仓 万分之1"});
   SwitchOn();

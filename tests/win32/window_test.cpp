@@ -110,6 +110,33 @@ TEST_F(Window, PaintsTheTimeInItsColorOnTheBackground) {
   }
 }
 
+TEST_F(Window, PaintsTheTradingLineUnderTheFeeInTheFeesColor) {
+  window->Show();
+  ClockModel& f = window->Model();
+  Pump();  // the first tick
+  f.OnFeeResult({u"rb2605", u"3.5元|螺纹钢2605"});
+  f.OnCommand(Command::ShowTradingLine);
+  const Label& line = f.TradingLineLabel();
+  ASSERT_TRUE(line.visible);
+  EXPECT_FALSE(line.Caption().empty());
+  EXPECT_EQ(line.top, f.FeeLabel().top + f.FeeLabel().Height());
+  RECT rc;
+  ::GetClientRect(hwnd(), &rc);
+  EXPECT_EQ(rc.bottom, line.top + line.Height()) << "the window ends under the line";
+  HDC screen = ::GetDC(nullptr);
+  unique_hdc mem(::CreateCompatibleDC(screen));
+  unique_hbitmap bmp(::CreateCompatibleBitmap(screen, rc.right, rc.bottom));
+  ::ReleaseDC(nullptr, screen);
+  select_object sel(mem.get(), bmp.get());
+  ::SendMessageW(hwnd(), WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem.get()), PRF_CLIENT);
+  const COLORREF text = ToColorRef(line.GetFont().color);
+  EXPECT_EQ(text, ToColorRef(f.FeeLabel().GetFont().color));
+  int textPixels = 0;
+  for (int y = line.top; y < line.top + line.Height(); ++y)
+    for (int x = line.left; x < line.left + line.Width(); ++x) textPixels += ::GetPixel(mem.get(), x, y) == text;
+  EXPECT_GT(textPixels, 20) << "the line's text in the fee's colour";
+}
+
 TEST_F(Window, ACancelledSessionEndTicksAgain) {
   window->Show();
   const ClockModel& f = window->Model();
