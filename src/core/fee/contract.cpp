@@ -28,6 +28,14 @@ struct Level {
   WindowHandle child;
   std::u16string position;  // the text found at kCodePosition on this level
   std::u16string edit;      // the last code-like "Edit" text on this level
+  std::int32_t number = 0;  // in the order the walk entered the levels
+};
+
+class WalkEveryTime final : public TerminalScanner {
+ public:
+  void Scan(WindowTree& tree, WindowHandle terminal, ContractSearch& search) override {
+    ScanChildWindows(tree, terminal, search);
+  }
 };
 
 }  // namespace
@@ -48,11 +56,12 @@ bool IsContractCode(std::u16string_view text) {
   return false;
 }
 
-void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search) {
+void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search, WalkObserver* observer) {
   // Iterative rather than recursive, so that a deep tree cannot exhaust the stack; the window
   // system is asked in the same order as the recursive walk would ask it.
   std::vector<Level> levels;
-  levels.push_back({tree.FirstChild(parent), {}, {}});
+  std::int32_t levelsEntered = 0;
+  levels.push_back({tree.FirstChild(parent), {}, {}, levelsEntered++});
   std::int32_t visited = 0;
   while (!levels.empty()) {
     Level& level = levels.back();
@@ -65,6 +74,7 @@ void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& sea
     const WindowHandle child = level.child;
     const bool isEdit = tree.ClassName(child) == kCodeClassName;
     const bool atPosition = search.childIndex == kCodePosition;
+    if (observer) observer->OnVisit(child, level.number, isEdit, atPosition);
     // Only these two texts can change a candidate, and an edit candidate no longer counts on a
     // level once its position candidate is set; every other text read would be a wasted round trip.
     if (atPosition || (isEdit && level.position.empty())) {
@@ -82,7 +92,7 @@ void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& sea
     ++search.childIndex;
     const WindowHandle first = tree.FirstChild(child);
     if (first != kNoWindow) {
-      levels.push_back({first, {}, {}});  // `level` is not used past this point
+      levels.push_back({first, {}, {}, levelsEntered++});  // `level` is not used past this point
     } else {
       level.child = tree.NextSibling(child);
     }
@@ -90,6 +100,11 @@ void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& sea
 }
 
 std::optional<std::u16string> FindQuoteContract(WindowTree& tree) {
+  WalkEveryTime walk;
+  return FindQuoteContract(tree, walk);
+}
+
+std::optional<std::u16string> FindQuoteContract(WindowTree& tree, TerminalScanner& scanner) {
   ContractSearch search;
   std::int32_t seen = 0;
   for (WindowHandle w = tree.FirstTopLevel(); w != kNoWindow && seen < kMaxTopLevelWindows;
@@ -99,7 +114,7 @@ std::optional<std::u16string> FindQuoteContract(WindowTree& tree) {
     const std::u16string_view searched = std::u16string_view(title).substr(0, 254);
     if (searched.empty() || searched.find(kTerminalTitleMark) == std::u16string_view::npos) continue;
     search.childIndex = 0;
-    ScanChildWindows(tree, w, search);
+    scanner.Scan(tree, w, search);
   }
   // Also after the last window: its own text read may be the one that went unanswered.
   if (tree.CutShort()) return std::nullopt;

@@ -55,14 +55,35 @@ inline constexpr std::u16string_view kCodeClassName = u"Edit";
 inline constexpr std::int32_t kMaxTopLevelWindows = 65536;
 inline constexpr std::int32_t kMaxDescendants = 65536;
 
+// Told of every window a walk looks at, in the walk's order, with what decides whether its text
+// can count: `level` numbers the sibling groups in the order the walk enters them (from 0 within one
+// ScanChildWindows call), `isEdit` is its class, `atPosition` whether it sits at kCodePosition.
+class WalkObserver {
+ public:
+  virtual ~WalkObserver() = default;
+  virtual void OnVisit(WindowHandle window, std::int32_t level, bool isEdit, bool atPosition) = 0;
+};
+
+// How a search covers the descendants of one terminal window, writing into `search` what a walk
+// (ScanChildWindows) would. The plain search walks them every time.
+class TerminalScanner {
+ public:
+  virtual ~TerminalScanner() = default;
+  virtual void Scan(WindowTree& tree, WindowHandle terminal, ContractSearch& search) = 0;
+};
+
 // The code the terminal shows, the empty text when none is found; nullopt when the search was cut
-// short (WindowTree::CutShort), which counts as no search at all.
+// short (WindowTree::CutShort), which counts as no search at all. The top-level windows are always
+// read from `tree`; each terminal window's descendants are covered by `scanner` (by default, walked).
 std::optional<std::u16string> FindQuoteContract(WindowTree& tree);
+std::optional<std::u16string> FindQuoteContract(WindowTree& tree, TerminalScanner& scanner);
 
 // Walks the descendants of `parent` in pre-order, writing code candidates into `search.result`.
 // `search.childIndex` counts the windows visited; the caller sets it to 0 before a terminal window.
-// Stops at the first window at which the tree reports the search cut short.
-void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search);
+// Stops at the first window at which the tree reports the search cut short. `observer`, when given,
+// is told of each window visited.
+void ScanChildWindows(WindowTree& tree, WindowHandle parent, ContractSearch& search,
+                      WalkObserver* observer = nullptr);
 
 // The window's text as the search uses it: up to the first NUL, leading and trailing characters
 // below U+0021 removed.

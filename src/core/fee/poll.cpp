@@ -24,10 +24,14 @@ FeeJobOutcome ApplyFeeReply(std::u16string_view code, std::u16string_view lastCo
 
 FeePollResult RunFeePoll(WindowTree& tree, std::u16string_view lastContract,
                          const std::function<std::u16string(std::u16string_view code)>& getFee) {
+  return LookUpFee(FindQuoteContract(tree), lastContract, getFee);
+}
+
+FeePollResult LookUpFee(std::optional<std::u16string> found, std::u16string_view lastContract,
+                        const std::function<std::u16string(std::u16string_view code)>& getFee) {
   FeePollResult result;
-  std::optional<std::u16string> code = FindQuoteContract(tree);
-  if (!code) return result;
-  result.code = std::move(*code);
+  if (!found) return result;
+  result.code = std::move(*found);
   if (result.code.empty() || result.code == lastContract) return result;
   if (getFee) result.reply = getFee(result.code);
   return result;

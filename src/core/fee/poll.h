@@ -2,6 +2,7 @@
 // window side decides from the reply what the fee labels show and whether the contract is settled.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,5 +33,9 @@ FeeJobOutcome ApplyFeeReply(std::u16string_view code, std::u16string_view lastCo
 // again.
 FeePollResult RunFeePoll(WindowTree& tree, std::u16string_view lastContract,
                          const std::function<std::u16string(std::u16string_view code)>& getFee);
+
+// The same for a search made by other means: `found` is its answer (nullopt: cut short).
+FeePollResult LookUpFee(std::optional<std::u16string> found, std::u16string_view lastContract,
+                        const std::function<std::u16string(std::u16string_view code)>& getFee);
 
 }  // namespace clk
