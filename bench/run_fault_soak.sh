@@ -31,6 +31,8 @@
 #             every 30 s and the menu opened and closed every minute: resident memory and threads of
 #             the clock's process at the start, after 10 minutes (or half the run, when shorter) and at
 #             the end, the lookups made, and gaps over 1.1 s.
+# Lookups are the requests the fee service read, counted in its log (a fee service started again
+# numbers its request files from 1 again, so its files do not count them).
 # A gap is measured on the screen: the probe grabs the clock window's pixels every 10 ms (probe gaps);
 # the time changes every second, so a longest gap much over a second means the clock stood still. Each
 # gap over 1.1 s is logged with the time between the probe's last two looks: the change came somewhere
@@ -338,7 +340,7 @@ phase_terminal() {
   reset_settings
   fee_map '{"*": "3.5元|螺纹钢 手续费"}'
   start_fee_service --lifetime $((terminal_seconds + 120))
-  before=$(fee_request_count)
+  before=$(fee_requests_received)
   start_quote_terminal --lifetime $((terminal_seconds + 120)) "contract=rb2410"
   park_pointer 1502 902
   clock_up || true
@@ -363,7 +365,7 @@ phase_terminal() {
   stop_clock || true
   kill "$TERMINAL_PID" "$FEE_PID" 2>/dev/null || true
   printf 'terminal.seconds=%d\nterminal.lookups=%d\nterminal.gap_max_ms=%s\nterminal.over=%s\nterminal.crashes=%d\n' \
-    "$terminal_seconds" $(($(fee_request_count) - before)) "$(gap_figure termgaps gap_max_ms)" \
+    "$terminal_seconds" $(($(fee_requests_received) - before)) "$(gap_figure termgaps gap_max_ms)" \
     "$(gap_figure termgaps over_1100)" "$crashes" >"$results/terminal.txt"
 }
 
@@ -382,7 +384,7 @@ phase_soak() {
   clock_up || true
   clock_rect
   local before
-  before=$(fee_request_count)
+  before=$(fee_requests_received)
   gaps_of soakgaps "$seconds"
   rss0=$(clock_status VmRSS) thr0=$(clock_status Threads)
   start=$(date +%s)
@@ -429,7 +431,7 @@ phase_soak() {
   kill "$TERMINAL_PID" "$FEE_PID" 2>/dev/null || true
   printf 'soak.gap_max_end_ms=%s\nsoak.failed_grabs=%s\nsoak.rect_start=%s\nsoak.rect_end=%s\nsoak.lookups=%d\n' \
     "$(gap_figure soakgaps gap_max_end_ms)" "$(gap_figure soakgaps failed_grabs)" \
-    "$(gap_figure soakgaps rect_start)" "$(gap_figure soakgaps rect_end)" $(($(fee_request_count) - before)) \
+    "$(gap_figure soakgaps rect_start)" "$(gap_figure soakgaps rect_end)" $(($(fee_requests_received) - before)) \
     >"$results/soak-when.txt"
   tr -d '\r' <"$TEST_DIR/soakgaps.out" | sed -n -e 's/^long_gap=/   a gap over 1.1 s (ms into the run: from, to, time between the last two looks): /p' \
     -e 's/^blind_max_ms=/   the longest time between two looks of the probe (ms): /p' >&2

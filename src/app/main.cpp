@@ -58,7 +58,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   dialogs.SetOwner(window->Handle());
   // Both workers hand their results to the window's thread the same way, through its task queue.
   const PostToWindowThread post = WindowTaskQueue::Poster(window->Tasks());
-  fee->SetTarget(window->Handle(), post);
+  // A reported change in the terminal that shows a new contract: the fee is polled now rather than
+  // at the fee timer's next tick.
+  fee->SetTarget(window->Handle(), post, [&model = window->Model()] { model.OnTimer(Timer::FeePoll); });
   netTime.SetTarget(post, [&model = window->Model()](const NetTimeClient::Update& update) {
     model.OnNetTimeUpdate(NetTimeStatusText(update.status, update.offset));
   });

@@ -24,6 +24,8 @@
 #               fee_map JSON                replaces the fee service's code -> reply map
 #               fee_requests                paths of the recorded raw requests, oldest first
 #               fee_request_count, fee_requests_at_least N
+#               fee_requests_received       requests the fee service started last read (its log; a
+#                                           restarted service numbers its request files from 1 again)
 #               start_time_server [ARGS]    the SNTP stand-in on CLOCK_TIME_HOST's port (ARGS: --shift S,
 #                                           --mode M, ...); TIME_PID, requests logged in $TEST_DIR/sntp.log
 #               start_compositor            xcompmgr on the session's screen until the test ends, so that
@@ -353,6 +355,9 @@ start_compositor() {
 fee_requests() { find "$TEST_DIR/fee-requests" -name '*.http' 2>/dev/null | sort; }
 fee_request_count() { fee_requests | wc -l; }
 fee_requests_at_least() { (($(fee_request_count) >= $1)); }
+fee_requests_received() {
+  if [[ -f $TEST_DIR/fee.out ]]; then grep -c '^request ' "$TEST_DIR/fee.out" || true; else echo 0; fi
+}
 
 # --- cleanup ----------------------------------------------------------------------------------------
 

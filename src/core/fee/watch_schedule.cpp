@@ -17,7 +17,12 @@ std::optional<TreeWatchSchedule::TimePoint> TreeWatchSchedule::ChangeSearchAt() 
 
 void TreeWatchSchedule::OnPoll(TimePoint now) { lastPoll_ = now; }
 
-bool TreeWatchSchedule::Watching(TimePoint now) const { return lastPoll_ && now - *lastPoll_ < timing_.idleAfter; }
+bool TreeWatchSchedule::Watching(TimePoint now) const { return lastPoll_ && now < *WatchEndsAt(); }
+
+std::optional<TreeWatchSchedule::TimePoint> TreeWatchSchedule::WatchEndsAt() const {
+  if (!lastPoll_) return std::nullopt;
+  return *lastPoll_ + timing_.idleAfter;
+}
 
 bool TreeWatchSchedule::SafetyWalkDue(TimePoint now) const {
   return !lastFullWalkEnd_ || now - *lastFullWalkEnd_ >= SafetyInterval();

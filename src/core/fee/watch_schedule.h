@@ -35,6 +35,8 @@ class TreeWatchSchedule {
   void OnPoll(TimePoint now);
   // Whether polls still come; reports are then worth taking.
   bool Watching(TimePoint now) const;
+  // When Watching ends unless another poll comes; nullopt before the first poll.
+  std::optional<TimePoint> WatchEndsAt() const;
   // Whether this poll's search should forget everything and walk it all.
   bool SafetyWalkDue(TimePoint now) const;
 
