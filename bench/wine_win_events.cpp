@@ -240,9 +240,6 @@ const char* EventName(DWORD e) {
     case EVENT_SYSTEM_MOVESIZEEND: return "SYSTEM_MOVESIZEEND";
     case EVENT_SYSTEM_MINIMIZESTART: return "SYSTEM_MINIMIZESTART";
     case EVENT_SYSTEM_MINIMIZEEND: return "SYSTEM_MINIMIZEEND";
-    case EVENT_OBJECT_TEXTSELECTIONCHANGED: return "OBJECT_TEXTSELECTIONCHANGED";
-    case EVENT_OBJECT_CONTENTSCROLLED: return "OBJECT_CONTENTSCROLLED";
-    case EVENT_OBJECT_LIVEREGIONCHANGED: return "OBJECT_LIVEREGIONCHANGED";
   }
   static char other[16];
   std::snprintf(other, sizeof other, "0x%04lx", static_cast<unsigned long>(e));
