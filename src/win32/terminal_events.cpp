@@ -16,8 +16,8 @@ namespace clk::win32 {
 
 namespace {
 
-// The event ranges hooked: each a few events, so that the frequent ones in between (focus, selection,
-// state, location) are never sent here at all.
+// The event ranges hooked: each a few events, so that the frequent ones in between (shown, hidden,
+// focus, selection, state, location) are never sent here at all.
 struct EventRange {
   DWORD first, last;
 };
