@@ -44,8 +44,13 @@ FeeWorker::FeeWorker(TreeFactory makeTree, Lookup lookup, TerminalWatch watch) :
 }
 
 FeeWorker::~FeeWorker() {
-  state_->stop.request_stop();  // also wakes the thread from its wait for a job
+  state_->stop.request_stop();
+  // Taking the lock orders the request before the thread's next look at it, so the notification
+  // cannot be lost: the thread either sees the stop or is waiting when it comes. (A stop token given
+  // to the wait itself would register a std::stop_callback, which can stay blocked for good in this
+  // toolchain.)
   std::unique_lock lock(state_->mutex);
+  state_->wake.notify_all();
   const bool ended = state_->finished.wait_for(lock, kShutdownWait, [this] { return state_->ended; });
   // Nothing is posted from here on, even by a thread that is left running.
   state_->post = nullptr;
@@ -105,13 +110,13 @@ void FeeWorker::Loop(const std::shared_ptr<State>& state, const std::shared_ptr<
     HWND anchor = nullptr;
     {
       std::unique_lock lock(state->mutex);
-      const auto ready = [&] { return state->job.has_value() || state->reportsWaiting; };
+      const auto ready = [&] { return stop.stop_requested() || state->job.has_value() || state->reportsWaiting; };
       std::optional<SteadyClock::time_point> wakeAt = schedule.ChangeSearchAt();
       if (const auto ends = schedule.WatchEndsAt(); watching && ends && (!wakeAt || *ends < *wakeAt)) wakeAt = ends;
       if (wakeAt) {
-        state->wake.wait_until(lock, stop, *wakeAt, ready);
+        state->wake.wait_until(lock, *wakeAt, ready);
       } else {
-        state->wake.wait(lock, stop, ready);
+        state->wake.wait(lock, ready);
       }
       if (stop.stop_requested()) break;
       job = std::exchange(state->job, std::nullopt);

@@ -96,7 +96,7 @@ class FeeWorker final : public FeePort {
     Lookup lookup;
     std::stop_source stop;
     std::mutex mutex;
-    std::condition_variable_any wake;   // a job, or stop
+    std::condition_variable wake;       // a job, a report, or stop
     std::condition_variable finished;   // the thread has ended
     std::optional<Job> job;             // under mutex
     HWND anchor = nullptr;              // under mutex
