@@ -10,16 +10,6 @@ ini=$(settings_ini)
 
 # How far into the PC's second the shown time changes: the median over 6 s.
 change_phase() { probe phase Tclockform 6 | kv phase_median_ms; }
-tooltip_text() { probe text tooltips_class32 | kv text; }
-# Rests the pointer on the time. A clock that ended fails the test; a window the probe did not see
-# this once is looked for again on the next round.
-hover_time() {
-  local rect
-  _lib_exited "$CLOCK_PID" && fail "the clock ended: $(cat "$TEST_DIR/clock.err")"
-  rect=$(window_rect Tclockform) && [[ -n $rect ]] || return 1
-  read -r L T R B <<<"$rect"
-  xdotool mousemove $((L + 10)) $((T + 10))
-}
 time_requests() { [[ -f $TEST_DIR/sntp.log ]] && wc -l <"$TEST_DIR/sntp.log" || echo 0; }
 time_requests_at_least() { (($(time_requests) >= $1)); }
 

@@ -19,14 +19,6 @@ ini=$(settings_ini)
 sees() { probe screen-text Tclockform "$FACE" 10 "$@"; }
 sees_time() { probe screen-text Tclockform "$FACE" 24 "$@"; }
 clock_height() { local r=($(window_rect Tclockform)); echo $((r[3] - r[1])); }
-tooltip_text() { probe text tooltips_class32 | kv text; }
-hover_time() {
-  local rect
-  _lib_exited "$CLOCK_PID" && fail "the clock ended: $(cat "$TEST_DIR/clock.err")"
-  rect=$(window_rect Tclockform) && [[ -n $rect ]] || return 1
-  read -r L T R B <<<"$rect"
-  xdotool mousemove $((L + 10)) $((T + 10))
-}
 park_on_terminal() { park_pointer 1502 902; }  # Wine follows the pointer only over its own windows
 
 lead_s=30

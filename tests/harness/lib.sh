@@ -170,6 +170,18 @@ park_pointer() {
   xdotool mousemove $((x - 2)) $((y - 2)) mousemove "$x" "$y"
 }
 
+# The text of the clock's tooltip (the usage text and the lines below it).
+tooltip_text() { probe text tooltips_class32 | kv text; }
+# Rests the pointer on the time. A clock that ended fails the test; a window the probe did not see
+# this once is looked for again on the next round.
+hover_time() {
+  local rect
+  _lib_exited "$CLOCK_PID" && fail "the clock ended: $(cat "$TEST_DIR/clock.err")"
+  rect=$(window_rect Tclockform) && [[ -n $rect ]] || return 1
+  read -r L T R B <<<"$rect"
+  xdotool mousemove $((L + 10)) $((T + 10))
+}
+
 # Keys go to the X window that has the input focus: wait until Wine has given it one of its own
 # windows (a menu, dialog or box that has just opened takes it a moment later under load).
 _lib_wine_has_focus() { [[ -n $(probe foreground | kv class) ]]; }
